@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+// Folders the program asks the desktop for.
+enum class TSpecialFolder {
+    Config,    // settings live below it (~/.config)
+    Documents, // fallback store folder
+    Videos,    // the home volume's store folder lives below it
+};
+
+// One mounted volume that may hold the store folder.
+struct TVolume {
+    QString MountPoint;     // where the volume is mounted, no trailing "/" except for "/"
+    QString StoreCandidate; // the folder the program would record into on this volume
+};
+
+// Files, folders and volumes. Any thread may call every method.
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
+
+    // Mounted, user-writable, real file systems in mount-point order.
+    virtual QList<TVolume> Volumes() const = 0;
+    // Bytes available to the user on the volume holding the folder part of `path`
+    // (the path less its last component); -1 when the query fails.
+    virtual int64_t DiskFreeBytes(const QString& path) const = 0;
+    // Empty when the desktop cannot resolve the folder.
+    virtual QString SpecialFolderPath(TSpecialFolder folder) const = 0;
+    // Folder of the program file, with a trailing "/".
+    virtual QString ProgramDir() const = 0;
+};
+
+// The platform's implementation, or the one installed for a test.
+IFileSystem& FileSystem();
+// Tests install a fake; nullptr restores the platform's. Not thread-safe: call before use.
+void SetFileSystemForTesting(IFileSystem* fake);
