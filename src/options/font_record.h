@@ -7,7 +7,7 @@
 
 // A font as the settings file knows it: the nine fields of the font text, kept as read so that
 // text -> record -> text is exact. Qt has no character set or orientation; they are kept but
-// do not change drawing.
+// do not change drawing. A plain value: any thread may call every method on its own copy.
 struct TFontRecord {
     enum TStyle : uint32_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
     enum TPitch : int32_t { fpDefault = 0, fpVariable = 1, fpFixed = 2 };

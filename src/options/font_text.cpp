@@ -12,7 +12,7 @@ QString Hex8(uint32_t v) {
     return QStringLiteral("%1").arg(v, 8, 16, QChar(u'0')).toUpper();
 }
 
-// Reads the fields of a font text front to back; any failure sticks.
+// Reads the fields of a font text front to back.
 class TFieldReader {
 public:
     explicit TFieldReader(const QString& text) : FText(text) {}

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -73,32 +74,36 @@ QString DecodeGb18030(const QByteArray& bytes) {
     iconv_t cd = iconv_open("UTF-8", "GB18030");
     if (cd == reinterpret_cast<iconv_t>(-1))
         return QString::fromLatin1(bytes);
+    // Small blocks keep every call cheap however many bad bytes a damaged file has.
+    constexpr size_t kBlock = 4096;
+    const size_t total = size_t(bytes.size());
     QByteArray out;
-    out.resize(bytes.size() * 2 + 16);
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char* dst = out.data();
-    size_t dstLeft = size_t(out.size());
-    static const char kReplacement[] = "\xEF\xBF\xBD";
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &dst, &dstLeft) != size_t(-1))
-            break;
-        const qsizetype used = dst - out.data();
-        if (errno == E2BIG || dstLeft < 4) {
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dstLeft = size_t(out.size() - used);
+    size_t used = 0, pos = 0;
+    while (pos < total) {
+        const size_t blockLen = std::min(kBlock, total - pos);
+        // A GB18030 sequence never takes more UTF-8 bytes than three per input byte.
+        out.resize(qsizetype(used + blockLen * 3 + 16));
+        char* in = const_cast<char*>(bytes.constData()) + pos;
+        size_t inLeft = blockLen;
+        char* dst = out.data() + used;
+        size_t dstLeft = size_t(out.size()) - used;
+        const size_t result = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+        const int error = errno;
+        pos += blockLen - inLeft;
+        used = size_t(dst - out.data());
+        if (result != size_t(-1))
             continue;
-        }
-        // An invalid or cut-off sequence: one replacement character per bad byte.
-        memcpy(dst, kReplacement, 3);
-        dst += 3;
-        dstLeft -= 3;
-        ++in;
-        --inLeft;
+        // A sequence cut by the block's end is read again with the next block.
+        if (error == EINVAL && pos + inLeft < total)
+            continue;
+        // An invalid byte, or a sequence cut by the end of the file.
+        out.resize(qsizetype(used + 3));
+        memcpy(out.data() + used, "\xEF\xBF\xBD", 3);
+        used += 3;
+        ++pos;
     }
     iconv_close(cd);
-    out.resize(dst - out.data());
+    out.resize(qsizetype(used));
     return QString::fromUtf8(out);
 }
 
@@ -139,7 +144,7 @@ bool TIniStore::Load(const QString& fileName) {
     QFile file(fileName);
     if (file.size() > MaxFileBytes || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    const QByteArray bytes = file.readAll();
     if (bytes.size() > MaxFileBytes)
         return false;
     SetData(bytes);
@@ -149,31 +154,46 @@ bool TIniStore::Load(const QString& fileName) {
 void TIniStore::SetData(const QByteArray& bytes) {
     const QString text = Decode(bytes);
     FLineBreak = text.contains(u"\r\n") ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    FLines = text.split(u'\n');
-    if (!FLines.isEmpty() && FLines.back().isEmpty())
-        FLines.removeLast(); // the final line break
-    for (QString& line : FLines)
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast(); // the final line break
+    FLines.clear();
+    FLines.reserve(lines.size());
+    for (QString& line : lines) {
         if (line.endsWith(u'\r'))
             line.chop(1);
+        FLines.append(ParseLine(line));
+    }
 }
 
-int TIniStore::FindSection(const QString& section) const {
-    for (int i = 0; i < FLines.size(); ++i) {
-        const auto name = SectionName(FLines[i]);
-        if (name && SameAsciiCaseless(*name, section))
-            return i;
+TIniStore::TLine TIniStore::ParseLine(const QString& text) {
+    TLine line;
+    line.Text = text;
+    if (const auto name = SectionName(text)) {
+        line.Kind = TLine::Section;
+        line.Name = *name;
+    } else if (SplitKeyLine(text, line.Name, line.Value)) {
+        line.Kind = TLine::Key;
+    } else {
+        line.Kind = TrimBlanks(text).isEmpty() ? TLine::Blank : TLine::Other;
     }
+    return line;
+}
+
+qsizetype TIniStore::FindSection(const QString& section) const {
+    for (qsizetype i = 0; i < FLines.size(); ++i)
+        if (FLines[i].Kind == TLine::Section && SameAsciiCaseless(FLines[i].Name, section))
+            return i;
     return -1;
 }
 
 std::optional<QString> TIniStore::ReadString(const QString& section, const QString& key) const {
-    const int start = FindSection(section);
+    const qsizetype start = FindSection(section);
     if (start < 0)
         return std::nullopt;
-    QString k, v;
-    for (int i = start + 1; i < FLines.size() && !SectionName(FLines[i]); ++i)
-        if (SplitKeyLine(FLines[i], k, v) && SameAsciiCaseless(k, key))
-            return v;
+    for (qsizetype i = start + 1; i < FLines.size() && FLines[i].Kind != TLine::Section; ++i)
+        if (FLines[i].Kind == TLine::Key && SameAsciiCaseless(FLines[i].Name, key))
+            return FLines[i].Value;
     return std::nullopt;
 }
 
@@ -185,23 +205,21 @@ void TIniStore::WriteString(const QString& section, const QString& key, const QS
     const bool needsQuotes =
         !v.isEmpty() && (IsBlank(v.front()) || IsBlank(v.back()) ||
                          (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front()));
-    const QString line = key + u'=' + (needsQuotes ? u'"' + v + u'"' : v);
+    const TLine line = ParseLine(key + u'=' + (needsQuotes ? u'"' + v + u'"' : v));
 
-    int start = FindSection(section);
+    const qsizetype start = FindSection(section);
     if (start < 0) {
-        FLines.append(u'[' + section + u']');
+        FLines.append(ParseLine(u'[' + section + u']'));
         FLines.append(line);
         return;
     }
-    int lastContent = start;
-    QString k, old;
-    int i = start + 1;
-    for (; i < FLines.size() && !SectionName(FLines[i]); ++i) {
-        if (SplitKeyLine(FLines[i], k, old) && SameAsciiCaseless(k, key)) {
+    qsizetype lastContent = start;
+    for (qsizetype i = start + 1; i < FLines.size() && FLines[i].Kind != TLine::Section; ++i) {
+        if (FLines[i].Kind == TLine::Key && SameAsciiCaseless(FLines[i].Name, key)) {
             FLines[i] = line;
             return;
         }
-        if (!TrimBlanks(FLines[i]).isEmpty())
+        if (FLines[i].Kind != TLine::Blank)
             lastContent = i;
     }
     FLines.insert(lastContent + 1, line);
@@ -209,8 +227,8 @@ void TIniStore::WriteString(const QString& section, const QString& key, const QS
 
 QByteArray TIniStore::ToUtf8() const {
     QByteArray out;
-    for (const QString& line : FLines) {
-        out += line.toUtf8();
+    for (const TLine& line : FLines) {
+        out += line.Text.toUtf8();
         out += FLineBreak.toLatin1();
     }
     return out;

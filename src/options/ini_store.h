@@ -38,8 +38,17 @@ public:
     static QString Decode(const QByteArray& bytes);
 
 private:
-    int FindSection(const QString& section) const;
+    // One line of the file as written, with what the lookups need from it.
+    struct TLine {
+        enum TKind { Blank, Other, Section, Key };
+        QString Text;
+        TKind Kind = Blank;
+        QString Name;  // section or key name, trimmed
+        QString Value; // a key's value, trimmed and unquoted
+    };
+    static TLine ParseLine(const QString& text);
+    qsizetype FindSection(const QString& section) const;
 
-    QStringList FLines;
+    QList<TLine> FLines;
     QString FLineBreak = QStringLiteral("\n");
 };

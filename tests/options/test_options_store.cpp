@@ -396,16 +396,17 @@ TEST_F(OptionsStore, FailedSaveRaisesUnableToWriteAndKeepsTheOldFile) {
 
 TEST_F(OptionsStore, DamagedFilesNeverCrashAndFallBackToDefaults) {
     QRandomGenerator random(20160315);
-    QByteArray binary(4096, 0);
-    for (char& c : binary)
-        c = char(random.bounded(256));
+    const auto randomBytes = [&](qsizetype size) {
+        QByteArray bytes(size, 0);
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+        return bytes;
+    };
+    const QByteArray binary = randomBytes(4096);
     QByteArray big = "[General]\nVideoRate=20\n";
     big.reserve(10 * 1024 * 1024 + 100);
     while (big.size() < 10 * 1024 * 1024)
         big += "AreaLeft=not a number\x01\x02\xFF\n";
-    QByteArray bigBinary(10 * 1024 * 1024, 0);
-    for (char& c : bigBinary)
-        c = char(random.bounded(256));
+    const QByteArray bigBinary = randomBytes(10 * 1024 * 1024);
     static const char kNulBytes[] = "[General]\nAreaTop=9\0\0\0\nVideoRate=22\n";
     const QByteArray good = "[General]\nAreaTop=9\nVideoRate=22\nVideoType=MP4\n";
 

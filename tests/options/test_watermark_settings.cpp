@@ -34,9 +34,15 @@ TEST(WatermarkSnapshot, NeverMixesTwoStates) {
             ++snapshots;
         }
     });
-    // Keep changing until the reader has taken enough snapshots to meet the changes.
-    for (int i = 0; i < 20000 || snapshots < 2000; ++i)
+    // Mostly quick changes; now and then wait for the reader so that it surely meets state B.
+    for (int i = 0; i < 20000; ++i) {
         set(i % 2 == 1);
+        if (i % 256 == 0) {
+            const int before = snapshots;
+            while (snapshots < before + 2)
+                std::this_thread::yield();
+        }
+    }
     stop = true;
     reader.join();
     EXPECT_EQ(mixed, 0);
