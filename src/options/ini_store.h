@@ -12,6 +12,9 @@
 // Not shared between threads.
 class TIniStore {
 public:
+    // Larger files are no settings file of ours; Load does not read them.
+    static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+
     // Replaces the contents with the file's; a missing or unreadable file gives an empty
     // store. Returns whether the file was read.
     bool Load(const QString& fileName);
