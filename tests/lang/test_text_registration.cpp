@@ -3,6 +3,8 @@
 #include "lang/public_texts.h"
 #include "lang/text_registration.h"
 
+#include "app/qt_print.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 

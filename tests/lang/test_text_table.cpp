@@ -2,6 +2,8 @@
 #include "lang/public_texts.h"
 #include "lang/text_table.h"
 
+#include "app/qt_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
