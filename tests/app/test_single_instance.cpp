@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -48,15 +47,21 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FHome.isValid());
-        ASSERT_TRUE(QDir().mkpath(FHome.filePath(u"run"_s)));
-        QFile::setPermissions(FHome.filePath(u"run"_s),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        FEnv = QProcessEnvironment::systemEnvironment();
-        FEnv.insert(u"HOME"_s, FHome.path());
-        FEnv.insert(u"XDG_CONFIG_HOME"_s, FHome.filePath(u".config"_s));
-        FEnv.insert(u"XDG_RUNTIME_DIR"_s, FHome.filePath(u"run"_s));
-        FEnv.insert(u"MAROWEN_PRINT_MESSAGES"_s, u"1"_s);
-        FEnv.remove(u"QT_QPA_PLATFORM"_s);
+        ASSERT_TRUE(FOtherHome.isValid());
+        FEnv = PrivateEnvironment(FHome);
+        FOtherEnv = PrivateEnvironment(FOtherHome);
+    }
+    static QProcessEnvironment PrivateEnvironment(const QTemporaryDir& home) {
+        const QString run = home.filePath(u"run"_s);
+        QDir().mkpath(run);
+        QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u".config"_s));
+        env.insert(u"XDG_RUNTIME_DIR"_s, run);
+        env.insert(u"MAROWEN_PRINT_MESSAGES"_s, u"1"_s);
+        env.remove(u"QT_QPA_PLATFORM"_s);
+        return env;
     }
     void TearDown() override {
         for (auto& p : FProcesses) {
@@ -66,9 +71,10 @@ protected:
             }
         }
     }
-    QProcess* Start() {
+    QProcess* Start() { return Start(FEnv); }
+    QProcess* Start(const QProcessEnvironment& env) {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(FEnv);
+        p->setProcessEnvironment(env);
         p->start(QStringLiteral(MAROWEN_BINARY), {});
         p->waitForStarted(10000);
         FProcesses.push_back(std::move(p));
@@ -86,6 +92,9 @@ protected:
 
     QTemporaryDir FHome;
     QProcessEnvironment FEnv;
+    // Another user session's copy, used to cover the first window.
+    QTemporaryDir FOtherHome;
+    QProcessEnvironment FOtherEnv;
     std::vector<std::unique_ptr<QProcess>> FProcesses;
 };
 
@@ -96,15 +105,12 @@ TEST_F(SingleInstanceTest, SecondCopyShowsTheNoticeRaisesTheFirstAndEnds) {
     EXPECT_TRUE(RunTool(u"xprop"_s, {u"-id"_s, QString::number(window), u"WM_CLASS"_s})
                     .contains(u"\"ERUTHGVUYTHGFDSNFUYGVREJFCRTHIJT\""_s));
 
-    // Another window over the running one.
-    QWidget cover;
-    cover.setGeometry(0, 0, 1920, 1080);
-    cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
-    cover.raise();
+    // A window of another session's copy opens over the running one.
+    const quint64 cover = WaitForMainWindow(Start(FOtherEnv));
+    ASSERT_NE(cover, 0u);
     QTest::qWait(200);
     const QList<quint64> before = StackingOrder();
-    ASSERT_LT(before.indexOf(cover.winId()), before.indexOf(window));
+    ASSERT_LT(before.indexOf(cover), before.indexOf(window));
 
     QProcess* second = Start();
     ASSERT_TRUE(second->waitForFinished(30000));
@@ -115,7 +121,7 @@ TEST_F(SingleInstanceTest, SecondCopyShowsTheNoticeRaisesTheFirstAndEnds) {
     EXPECT_EQ(first->state(), QProcess::Running);
     QTest::qWait(200);
     const QList<quint64> after = StackingOrder();
-    EXPECT_LT(after.indexOf(window), after.indexOf(cover.winId()));
+    EXPECT_LT(after.indexOf(window), after.indexOf(cover));
     EXPECT_TRUE(QString::fromUtf8(first->readAllStandardOutput()).isEmpty());
 }
 
