@@ -179,7 +179,9 @@ std::optional<QString> TIniStore::ReadString(const QString& section, const QStri
 
 void TIniStore::WriteString(const QString& section, const QString& key, const QString& value) {
     QString v = value;
-    v.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    v.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(u'\r', u' ')
+        .replace(u'\n', u' ');
     const bool needsQuotes =
         !v.isEmpty() && (IsBlank(v.front()) || IsBlank(v.back()) ||
                          (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front()));

@@ -34,6 +34,8 @@ struct TOptions {
     int32_t WMark_TextVerAlignMargin = 0;
     QString WMark_TextStr;
     QString WMark_TextFontInfo; // font text (font_text.h); empty = keep WatermarkFont
+
+    bool operator==(const TOptions&) const = default;
 };
 
 // The program-wide record.
