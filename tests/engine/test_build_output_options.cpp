@@ -27,11 +27,13 @@ TEST(BuildOutputOptions, ExactStrings) {
          "-b:v 10000k -r 15/1"},
         {"AVI", "1280x720", 0, false, ""},
         {"", "1280x720", 0, false, ""},
-        {"WMV", "", 3, false, "-c:a wmav2 -ac 2 -ar 44100 -b:a 128k -c:v msmpeg4 -b:v 10000k -r 15/1"},
+        {"WMV", "", 3, false,
+         "-c:a wmav2 -ac 2 -ar 44100 -b:a 128k -c:v msmpeg4 -b:v 10000k -r 15/1"},
         {"FLV", "", 3, false, "-f flv -ac 2 -ar 22050 -b:a 128k -b:v 10000k -r 15/1"},
     };
     for (const auto& c : cases) {
-        const TOutputOptionFields o = BuildOutputOptions(c.format, c.size, "15/1", c.mode, c.libfaac);
+        const TOutputOptionFields o =
+            BuildOutputOptions(c.format, c.size, "15/1", c.mode, c.libfaac);
         EXPECT_EQ(o.Options.toStdString(), c.expected) << c.format << " " << c.size;
         EXPECT_EQ(o.VideoInputHook, c.mode == 3) << c.format;
     }
@@ -39,6 +41,7 @@ TEST(BuildOutputOptions, ExactStrings) {
 
 TEST(BuildOutputOptions, AsksTheLibrariesForLibfaac) {
     const TOutputOptionFields o = BuildOutputOptions("MOV", "", "25/1", 0);
-    const QByteArray audio = HasLibfaacEncoder() ? "-c:a libfaac " : "-c:a aac -strict experimental ";
+    const QByteArray audio =
+        HasLibfaacEncoder() ? "-c:a libfaac " : "-c:a aac -strict experimental ";
     EXPECT_EQ(o.Options, audio + "-ac 2 -ar 44100 -b:a 128k -c:v mpeg4 -b:v 10000k -r 25/1");
 }

@@ -93,7 +93,7 @@ TEST(ComputeCaptureGeometry, EdgeCases) {
 TEST(ComputeCaptureGeometry, RoundedDivisionHalvesToEven) {
     const struct {
         int64_t n, d, expected;
-    } cases[] = {{5, 2, 2}, {7, 2, 4}, {3, 2, 2}, {1, 2, 0},   {-1, 2, 0},
+    } cases[] = {{5, 2, 2},   {7, 2, 4},   {3, 2, 2},  {1, 2, 0},  {-1, 2, 0},
                  {-3, 2, -2}, {-5, 2, -2}, {10, 3, 3}, {11, 3, 4}, {-11, 3, -4}};
     for (const auto& c : cases)
         EXPECT_EQ(RoundedDivision(c.n, c.d), c.expected) << c.n << "/" << c.d;

@@ -38,7 +38,8 @@ TEST(CursorPainter, ClipsAtEveryEdge) {
     const struct {
         int x, y;
         int inside; // pixels of the 4x4 cursor that land in the 6x5 frame
-    } cases[] = {{-2, -2, 4}, {4, 3, 4}, {-3, 2, 3}, {5, -3, 1}, {-10, 0, 0}, {0, 9, 0}, {1, 1, 16}};
+    } cases[] = {{-2, -2, 4}, {4, 3, 4}, {-3, 2, 3}, {5, -3, 1},
+                 {-10, 0, 0}, {0, 9, 0}, {1, 1, 16}};
     for (const auto& c : cases) {
         TCanvasBuffer frame(6, 5);
         TCursorPainter painter;

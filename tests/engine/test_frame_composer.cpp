@@ -8,7 +8,9 @@
 namespace {
 // A virtual 1920x1080 screen whose colour tells where a pixel came from:
 // blue = x / 8, green = y / 8, red = 128 + 1 (so that black means "outside").
-TBgr ScreenColour(int x, int y) { return {uint8_t(x / 8), uint8_t(y / 8), 129}; }
+TBgr ScreenColour(int x, int y) {
+    return {uint8_t(x / 8), uint8_t(y / 8), 129};
+}
 
 class TFakeGrabber : public IScreenGrabber {
 public:
@@ -93,8 +95,8 @@ TScreenRect WhiteBox(const TCanvasBuffer& frame) {
 TEST(FrameComposer, PictureAtItsPlaceOnBlack) {
     auto grabber = std::make_unique<TFakeGrabber>();
     // 500x300 area in a 544x306 frame at 22,3.
-    TFrameComposer composer(std::move(grabber), Geometry({400, 240, 500, 300}, 544, 306, {22, 3, 500, 300}),
-                            false);
+    TFrameComposer composer(std::move(grabber),
+                            Geometry({400, 240, 500, 300}, 544, 306, {22, 3, 500, 300}), false);
     TCanvasBuffer frame(544, 306, {1, 2, 3}); // leftovers of an earlier frame
     composer.ComposeFrame(frame.Canvas());
     for (int y = 0; y < 306; ++y)
@@ -123,14 +125,26 @@ TEST(FrameComposer, CursorAtItsMappedPlaceAndSize) {
         int pointerX, pointerY;
         TScreenRect expected; // white box in the frame
     } cases[] = {
-        {"same size: shifted by the picture's offset", Geometry({100, 100, 500, 300}, 544, 306, {22, 3, 500, 300}),
-         302, 203, {22 + 200, 3 + 100, 8, 8}},
+        {"same size: shifted by the picture's offset",
+         Geometry({100, 100, 500, 300}, 544, 306, {22, 3, 500, 300}),
+         302,
+         203,
+         {22 + 200, 3 + 100, 8, 8}},
         {"half size: half the offset and half the cursor",
-         Geometry({0, 0, 1920, 1080}, 960, 540, {0, 0, 960, 540}), 402, 203, {200, 100, 4, 4}},
-        {"over the black border beside the picture", Geometry({100, 100, 500, 300}, 544, 306, {22, 3, 500, 300}),
-         100 - 10 + 2, 150, {12, 3 + 47, 8, 8}},
-        {"partly outside the frame: clipped", Geometry({100, 100, 500, 300}, 544, 306, {22, 3, 500, 300}),
-         100 - 26 + 2, 100 - 6 + 3, {0, 0, 4, 5}},
+         Geometry({0, 0, 1920, 1080}, 960, 540, {0, 0, 960, 540}),
+         402,
+         203,
+         {200, 100, 4, 4}},
+        {"over the black border beside the picture",
+         Geometry({100, 100, 500, 300}, 544, 306, {22, 3, 500, 300}),
+         100 - 10 + 2,
+         150,
+         {12, 3 + 47, 8, 8}},
+        {"partly outside the frame: clipped",
+         Geometry({100, 100, 500, 300}, 544, 306, {22, 3, 500, 300}),
+         100 - 26 + 2,
+         100 - 6 + 3,
+         {0, 0, 4, 5}},
     };
     for (const auto& c : cases) {
         auto grabber = std::make_unique<TFakeGrabber>();
@@ -148,8 +162,8 @@ TEST(FrameComposer, NoCursorWhenNotCapturedOrUnreadable) {
         auto grabber = std::make_unique<TFakeGrabber>();
         if (!capture)
             grabber->Cursor = WhiteCursor(50, 50);
-        TFrameComposer composer(std::move(grabber), Geometry({0, 0, 100, 100}, 100, 100, {0, 0, 100, 100}),
-                                capture);
+        TFrameComposer composer(std::move(grabber),
+                                Geometry({0, 0, 100, 100}, 100, 100, {0, 0, 100, 100}), capture);
         TCanvasBuffer frame(100, 100);
         composer.ComposeFrame(frame.Canvas());
         EXPECT_EQ(WhiteBox(frame), TScreenRect{}) << capture;
@@ -162,7 +176,8 @@ TEST(FrameComposer, FollowsTheWindowAndKeepsTheLastPlaceWhenItCloses) {
     const TWindowHandle window = 0x600001;
     fake->Windows[window] = {300, 200, 400, 300};
     TFrameComposer composer(std::move(grabber),
-                            Geometry({300, 200, 400, 300}, 408, 306, {4, 3, 400, 300}, window), false);
+                            Geometry({300, 200, 400, 300}, 408, 306, {4, 3, 400, 300}, window),
+                            false);
     std::vector<std::pair<int, int>> moves;
     composer.SetCaptureMovedHandler([&](int left, int top) { moves.emplace_back(left, top); });
     TCanvasBuffer frame(408, 306);
@@ -190,7 +205,8 @@ TEST(FrameComposer, FollowsTheWindowAndKeepsTheLastPlaceWhenItCloses) {
 TEST(FrameComposer, OverlaysFollowTheCursorInOrderWithThePictureRectangle) {
     auto grabber = std::make_unique<TFakeGrabber>();
     grabber->Cursor = WhiteCursor(52, 53);
-    TFrameComposer composer(std::move(grabber), Geometry({0, 0, 100, 100}, 160, 120, {30, 10, 100, 100}), true);
+    TFrameComposer composer(std::move(grabber),
+                            Geometry({0, 0, 100, 100}, 160, 120, {30, 10, 100, 100}), true);
     std::vector<std::string> calls;
     // Each step sees what was drawn before it: the image over the cursor, the text over both.
     composer.AddOverlayStep([&](const TFrameCanvas& canvas, const TScreenRect& picture) {

@@ -52,8 +52,10 @@ TEST(FramePacer, SlowHandlerSkipsFramesAndMarksThem) {
         source.Request(n, 100); // each grab takes two and a half frame intervals
 
     const auto& log = pacer.FrameLog();
-    const auto skipped = std::count(log.begin() + 2, log.begin() + frames + 1, TFramePacer::Skipped);
-    const auto grabbed = std::count(log.begin() + 2, log.begin() + frames + 1, TFramePacer::Grabbed);
+    const auto skipped =
+        std::count(log.begin() + 2, log.begin() + frames + 1, TFramePacer::Skipped);
+    const auto grabbed =
+        std::count(log.begin() + 2, log.begin() + frames + 1, TFramePacer::Grabbed);
     EXPECT_EQ(skipped + grabbed, frames - 1); // every frame after the first is marked
     EXPECT_EQ(log[frames + 1], TFramePacer::NoMark);
     // 4 s of recording at 100 ms a grab leaves room for about 40 grabs, no more.

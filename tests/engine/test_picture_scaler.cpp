@@ -8,7 +8,8 @@ namespace {
 struct TPicture {
     int Width, Height;
     std::vector<uint8_t> Bytes;
-    TPicture(int width, int height) : Width(width), Height(height), Bytes(size_t(width) * height * 4) {}
+    TPicture(int width, int height)
+        : Width(width), Height(height), Bytes(size_t(width) * height * 4) {}
     void Set(int x, int y, TBgr c) {
         uint8_t* p = &Bytes[(size_t(y) * Width + x) * 4];
         p[0] = c[0];
@@ -54,17 +55,20 @@ TEST(PictureScaler, SameSizeIsAnExactCopyForEveryRowLength) {
 TEST(PictureScaler, ScalingKeepsColoursAndStaysInsideTheTarget) {
     const struct {
         int sourceWidth, sourceHeight, targetWidth, targetHeight;
-    } cases[] = {{400, 300, 200, 150}, {1920, 1080, 640, 360}, {500, 300, 333, 200}, {64, 48, 100, 75}};
+    } cases[] = {
+        {400, 300, 200, 150}, {1920, 1080, 640, 360}, {500, 300, 333, 200}, {64, 48, 100, 75}};
     for (const auto& c : cases) {
         const TPicture picture = Quadrants(c.sourceWidth, c.sourceHeight, QuadrantColours);
         TCanvasBuffer frame(c.targetWidth + 10, c.targetHeight + 6, {9, 9, 9});
         TPictureScaler scaler;
-        ASSERT_TRUE(scaler.Draw(picture.Image(), frame.Canvas(), {5, 3, c.targetWidth, c.targetHeight}));
+        ASSERT_TRUE(
+            scaler.Draw(picture.Image(), frame.Canvas(), {5, 3, c.targetWidth, c.targetHeight}));
         const int qx = c.targetWidth / 4, qy = c.targetHeight / 4;
         const std::pair<int, int> centres[4] = {
             {qx, qy}, {3 * qx, qy}, {qx, 3 * qy}, {3 * qx, 3 * qy}};
         for (int q = 0; q < 4; ++q)
-            EXPECT_TRUE(Near(frame.At(5 + centres[q].first, 3 + centres[q].second), QuadrantColours[q], 3))
+            EXPECT_TRUE(
+                Near(frame.At(5 + centres[q].first, 3 + centres[q].second), QuadrantColours[q], 3))
                 << c.sourceWidth << "->" << c.targetWidth << " quadrant " << q;
         // Corners of the target are the quadrants' own colours; the frame around is untouched.
         EXPECT_TRUE(Near(frame.At(5, 3), QuadrantColours[0], 3));
@@ -83,7 +87,8 @@ TEST(PictureScaler, ScalingKeepsColoursAndStaysInsideTheTarget) {
 
 TEST(PictureScaler, RefusesTargetsOutsideTheCanvas) {
     const TPicture picture = Quadrants(8, 8, QuadrantColours);
-    const TScreenRect targets[] = {{-1, 0, 8, 8}, {0, -1, 8, 8}, {3, 0, 8, 8}, {0, 3, 8, 8}, {0, 0, 0, 8}};
+    const TScreenRect targets[] = {
+        {-1, 0, 8, 8}, {0, -1, 8, 8}, {3, 0, 8, 8}, {0, 3, 8, 8}, {0, 0, 0, 8}};
     for (const TScreenRect& t : targets) {
         TCanvasBuffer frame(10, 10, {9, 9, 9});
         TPictureScaler scaler;

@@ -191,7 +191,7 @@ XImage* X11ScreenGrabber::ReadPartShared(const TScreenRect& part) {
 bool X11ScreenGrabber::EnsureSharedSegment(size_t bytes) {
     if (FShmSize >= bytes)
         return true;
-    ReleaseSharedMemory();
+    ReleaseSegment();
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0)
         return false;
@@ -223,6 +223,10 @@ void X11ScreenGrabber::ReleaseSharedMemory() {
         XDestroyImage(FShmImage);
         FShmImage = nullptr;
     }
+    ReleaseSegment();
+}
+
+void X11ScreenGrabber::ReleaseSegment() {
     if (FShmSize > 0) {
         XShmDetach(FDisplay, &FShmInfo);
         FTrap->Sync();

@@ -42,7 +42,8 @@ private:
     XImage* ReadPart(const TScreenRect& part);
     XImage* ReadPartShared(const TScreenRect& part);
     bool EnsureSharedSegment(size_t bytes);
-    void ReleaseSharedMemory();
+    void ReleaseSharedMemory(); // the image header and the segment
+    void ReleaseSegment();
     void ReleasePlainImage();
     // Whether the image's pixels are already blue, green, red, unused bytes.
     static bool IsNativeLayout(const XImage* image);
