@@ -11,4 +11,6 @@ IFileSystem& FileSystem() {
     return g_fake ? *g_fake : real;
 }
 
-void SetFileSystemForTesting(IFileSystem* fake) { g_fake = fake; }
+void SetFileSystemForTesting(IFileSystem* fake) {
+    g_fake = fake;
+}

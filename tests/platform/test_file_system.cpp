@@ -27,9 +27,17 @@ TEST(MountInfo, OnlyDiskAndNetworkFileSystemsAreVolumes) {
     const struct {
         const char* type;
         bool real;
-    } cases[] = {{"ext4", true},  {"btrfs", true},   {"vfat", true},  {"fuseblk", true},
-                 {"nfs4", true},  {"cifs", true},    {"proc", false}, {"tmpfs", false},
-                 {"sysfs", false}, {"overlay", false}, {"fuse.gvfsd-fuse", false}};
+    } cases[] = {{"ext4", true},
+                 {"btrfs", true},
+                 {"vfat", true},
+                 {"fuseblk", true},
+                 {"nfs4", true},
+                 {"cifs", true},
+                 {"proc", false},
+                 {"tmpfs", false},
+                 {"sysfs", false},
+                 {"overlay", false},
+                 {"fuse.gvfsd-fuse", false}};
     for (const auto& c : cases)
         EXPECT_EQ(LinuxFileSystem::IsRealFileSystem({"/x", c.type, "/dev/x"}), c.real) << c.type;
 }
@@ -38,9 +46,8 @@ TEST(Volumes, HomeVolumeOffersVideosFolderAndDuplicatesCollapse) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     // "/" and the temporary folder are one device here: one volume, the home one.
-    const QList<Mount> mounts = {{home.path(), "ext4", "/dev/a"},
-                                 {"/", "ext4", "/dev/a"},
-                                 {"/proc", "proc", "proc"}};
+    const QList<Mount> mounts = {
+        {home.path(), "ext4", "/dev/a"}, {"/", "ext4", "/dev/a"}, {"/proc", "proc", "proc"}};
     const QList<TVolume> v =
         LinuxFileSystem::VolumesFrom(mounts, home.path(), home.path() + "/Clips");
     ASSERT_EQ(v.size(), 1);

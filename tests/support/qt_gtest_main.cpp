@@ -1,10 +1,17 @@
 #include <QApplication>
+#include <QByteArray>
+#include <QList>
 #include <gtest/gtest.h>
-#include <memory>
 
 // Widget and painting code needs an application object; the platform plugin comes from
 // QT_QPA_PLATFORM (offscreen for unit tests, xcb under the test X server).
 int main(int argc, char** argv) {
+    // Variables the test's CMake entry names, as "A=1|B=2".
+    for (const QByteArray& pair : QByteArray(MAROWEN_TEST_ENV).split('|')) {
+        const int eq = pair.indexOf('=');
+        if (eq > 0)
+            qputenv(pair.left(eq).constData(), pair.mid(eq + 1));
+    }
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest's discovery) needs no display.
     if (::testing::GTEST_FLAG(list_tests))

@@ -71,11 +71,11 @@ QList<LinuxFileSystem::TMountEntry> LinuxFileSystem::ParseMountInfo(const QByteA
 }
 
 bool LinuxFileSystem::IsRealFileSystem(const TMountEntry& e) {
-    static const QSet<QString> diskTypes = {
-        "ext2", "ext3", "ext4",  "xfs",  "btrfs",  "vfat",    "exfat", "ntfs",  "ntfs3",
-        "f2fs", "jfs",  "reiserfs", "hfsplus", "zfs", "bcachefs", "nilfs2", "udf", "fuseblk",
-        // Network volumes take part like local ones.
-        "nfs",  "nfs4", "cifs", "smb3", "9p",   "virtiofs"};
+    static const QSet<QString> diskTypes = {"ext2", "ext3", "ext4", "xfs", "btrfs", "vfat", "exfat",
+                                            "ntfs", "ntfs3", "f2fs", "jfs", "reiserfs", "hfsplus",
+                                            "zfs", "bcachefs", "nilfs2", "udf", "fuseblk",
+                                            // Network volumes take part like local ones.
+                                            "nfs", "nfs4", "cifs", "smb3", "9p", "virtiofs"};
     if (diskTypes.contains(e.FsType))
         return true;
     // Fuse file systems backed by a block device report "fuseblk"; other fuse mounts
@@ -130,7 +130,9 @@ int64_t LinuxFileSystem::DiskFreeBytes(const QString& path) const {
     // has still to create), the volume that would hold it.
     QString folder = QDir::cleanPath(path);
     const int slash = folder.lastIndexOf('/');
-    folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    folder = slash < 0    ? QStringLiteral(".")
+             : slash == 0 ? QStringLiteral("/")
+                          : folder.left(slash);
     const QString existing = ExistingAncestor(folder);
     if (existing.isEmpty())
         return -1;
