@@ -77,3 +77,9 @@ bool ScreenShows(IScreenGrabber& grabber, int x, int y, const QColor& colour) {
 bool MovePointer(int x, int y) {
     return QProcess::execute("xdotool", {"mousemove", QString::number(x), QString::number(y)}) == 0;
 }
+
+// Showing a window makes Qt talk to the session bus, whose library keeps a read buffer until
+// the process ends; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}

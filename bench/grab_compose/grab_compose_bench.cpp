@@ -1,0 +1,184 @@
+// Time to grab and compose one full-screen frame (cursor, image and text watermark) against
+// the time ffmpeg's x11grab needs to grab one frame with its cursor and convert it to the same
+// 24-bit pixels. Prints our figure, ffmpeg's and their ratio last.
+#include "engine/capture_geometry.h"
+#include "engine/frame_composer.h"
+#include "platform/screen_grabber.h"
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+struct TFrameBuffer {
+    std::vector<uint8_t> Bytes;
+    TFrameCanvas Canvas;
+    TFrameBuffer(int width, int height) : Bytes(size_t(width) * 3 * height) {
+        Canvas = {Bytes.data(), width, height, width * 3};
+    }
+};
+
+// Stand-ins shaped like the watermark steps: a plain copy of a 200x60 bitmap, and text
+// painted through a QImage over just the text's rectangle of the frame.
+TFrameComposer::TOverlayStep ImageWatermark() {
+    auto bitmap = std::make_shared<std::vector<uint8_t>>(200 * 60 * 3);
+    for (size_t i = 0; i < bitmap->size(); ++i)
+        (*bitmap)[i] = uint8_t(i * 7);
+    return [bitmap](const TFrameCanvas& canvas, const TScreenRect& picture) {
+        const int left = picture.Left + picture.Width - 200 - 10, top = picture.Top + 10;
+        for (int y = 0; y < 60; ++y)
+            std::memcpy(canvas.Pixel(left, top + y), bitmap->data() + y * 600, 600);
+    };
+}
+
+TFrameComposer::TOverlayStep TextWatermark() {
+    return [](const TFrameCanvas& canvas, const TScreenRect& picture) {
+        const QRect rect(picture.Left + 10, picture.Top + picture.Height - 50, 400, 40);
+        QImage region(canvas.Pixel(rect.left(), rect.top()), rect.width(), rect.height(),
+                      canvas.BytesPerLine, QImage::Format_BGR888);
+        QPainter painter(&region);
+        painter.setFont(QFont("WenQuanYi Micro Hei", 20));
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, rect.width(), rect.height()), Qt::AlignLeft,
+                         "Marowen 录像 2016");
+    };
+}
+
+TCaptureGeometry FullScreen(const char* videoSize) {
+    auto grabber = CreateScreenGrabber();
+    TCaptureGeometryInput in;
+    in.RecordMode = 2;
+    in.VideoSize = videoSize;
+    in.ScreenWidth = grabber->ScreenSize().width();
+    in.ScreenHeight = grabber->ScreenSize().height();
+    return ComputeCaptureGeometry(in);
+}
+
+void Compose(benchmark::State& state, const char* videoSize, bool sharedMemory, bool overlays) {
+    const TCaptureGeometry g = FullScreen(videoSize);
+    TFrameComposer composer(CreateScreenGrabber({sharedMemory}), g, overlays);
+    if (overlays) {
+        composer.AddOverlayStep(ImageWatermark());
+        composer.AddOverlayStep(TextWatermark());
+    }
+    TFrameBuffer frame(g.FrameWidth, g.FrameHeight);
+    for (auto _ : state) {
+        composer.ComposeFrame(frame.Canvas);
+        benchmark::DoNotOptimize(frame.Bytes.data());
+    }
+    state.SetLabel(std::to_string(g.CaptureWidth) + "x" + std::to_string(g.CaptureHeight) + " -> " +
+                   std::to_string(g.FrameWidth) + "x" + std::to_string(g.FrameHeight));
+}
+
+void GrabOnly(benchmark::State& state, bool sharedMemory) {
+    auto grabber = CreateScreenGrabber({sharedMemory});
+    const QSize screen = grabber->ScreenSize();
+    TGrabbedImage image;
+    for (auto _ : state) {
+        grabber->Grab({0, 0, screen.width(), screen.height()}, image);
+        benchmark::DoNotOptimize(image.Data);
+    }
+}
+
+const char* const MainBenchmark = "GrabCompose1080p/cursor+watermarks";
+
+BENCHMARK_CAPTURE(Compose, GrabCompose1080p / cursor + watermarks, "Auto", true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
+BENCHMARK_CAPTURE(Compose, GrabCompose1080p / plain, "Auto", true, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Compose, GrabCompose1080p / scaled to 720p, "1280*720 (720P)", true, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Compose, GrabCompose1080p / without shared memory, "Auto", false, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GrabOnly, Grab1080p / shared memory, true)->Unit(benchmark::kMillisecond);
+
+// Keeps the console output and remembers each run's real time per iteration in ms.
+class TRecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Milliseconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            Milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+};
+
+// Wall time of ffmpeg grabbing `frames` frames of the whole screen (with the cursor) into
+// 24-bit raw video that it throws away; -1 on failure.
+double FfmpegSeconds(const QSize& screen, int frames) {
+    const QStringList args = {
+        "-hide_banner", "-loglevel",
+        "error",        "-nostdin",
+        "-f",           "x11grab",
+        "-draw_mouse",  "1",
+        "-framerate",   "1000",
+        "-video_size",  QString("%1x%2").arg(screen.width()).arg(screen.height()),
+        "-i",           qEnvironmentVariable("DISPLAY"),
+        "-frames:v",    QString::number(frames),
+        "-pix_fmt",     "bgr24",
+        "-f",           "rawvideo",
+        "-y",           "/dev/null"};
+    QProcess ffmpeg;
+    QElapsedTimer timer;
+    timer.start();
+    ffmpeg.start("ffmpeg", args);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
+        ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "This benchmark needs an X display (DISPLAY).\n");
+        return 1;
+    }
+    // Painting needs fonts, not a window system connection.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    auto grabber = CreateScreenGrabber();
+    if (!grabber) {
+        std::fprintf(stderr, "Cannot open the display.\n");
+        return 1;
+    }
+    const QSize screen = grabber->ScreenSize();
+    grabber.reset();
+
+    benchmark::Initialize(&argc, argv);
+    TRecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto ours = reporter.Milliseconds.find(std::string("Compose/") + MainBenchmark);
+    if (ours == reporter.Milliseconds.end())
+        return 0; // filtered out: nothing to compare
+
+    // Start-up cost cancels out in the difference of a short and a long run.
+    const int shortRun = 25, longRun = 275;
+    const double a = FfmpegSeconds(screen, shortRun);
+    const double b = FfmpegSeconds(screen, longRun);
+    if (a < 0 || b < 0)
+        return 1;
+    const double ffmpegMs = (b - a) * 1000 / (longRun - shortRun);
+    std::printf("\nScreen %dx%d\n", screen.width(), screen.height());
+    std::printf("Marowen grab + compose (cursor, image and text watermark): %.3f ms per frame\n",
+                ours->second);
+    std::printf("ffmpeg x11grab grab + cursor + bgr24 conversion:           %.3f ms per frame\n",
+                ffmpegMs);
+    std::printf("Ratio Marowen / ffmpeg: %.2f\n", ours->second / ffmpegMs);
+    return 0;
+}
