@@ -11,11 +11,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -89,33 +91,46 @@ void GrabOnly(benchmark::State& state, bool sharedMemory) {
     }
 }
 
-const char* const MainBenchmark = "GrabCompose1080p/cursor+watermarks";
+const char* const MainBenchmark = "Compose/FullScreen_CursorWatermarks";
 
-BENCHMARK_CAPTURE(Compose, GrabCompose1080p / cursor + watermarks, "Auto", true, true)
+BENCHMARK_CAPTURE(Compose, FullScreen_CursorWatermarks, "Auto", true, true)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
-BENCHMARK_CAPTURE(Compose, GrabCompose1080p / plain, "Auto", true, false)
+BENCHMARK_CAPTURE(Compose, FullScreen_PictureOnly, "Auto", true, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Compose, GrabCompose1080p / scaled to 720p, "1280*720 (720P)", true, true)
+BENCHMARK_CAPTURE(Compose, ScaledTo720p_CursorWatermarks, "1280*720 (720P)", true, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Compose, GrabCompose1080p / without shared memory, "Auto", false, true)
+BENCHMARK_CAPTURE(Compose, FullScreen_WithoutSharedMemory, "Auto", false, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GrabOnly, Grab1080p / shared memory, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GrabOnly, FullScreen, true)->Unit(benchmark::kMillisecond);
 
 // Keeps the console output and remembers each run's real time per iteration in ms.
+struct TTimes {
+    double Wall = -1; // ms per frame
+    double Cpu = -1;
+};
+
 class TRecordingReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> Milliseconds;
+    std::map<std::string, TTimes> Milliseconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            Milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            Milliseconds[run.benchmark_name()] = {run.GetAdjustedRealTime(),
+                                                  run.GetAdjustedCPUTime()};
     }
 };
 
-// Wall time of ffmpeg grabbing `frames` frames of the whole screen (with the cursor) into
-// 24-bit raw video that it throws away; -1 on failure.
-double FfmpegSeconds(const QSize& screen, int frames) {
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall and CPU seconds of ffmpeg grabbing `frames` frames of the whole screen (with the
+// cursor) into 24-bit raw video that it throws away; Wall -1 on failure.
+TTimes FfmpegSeconds(const QSize& screen, int frames) {
     const QStringList args = {
         "-hide_banner", "-loglevel",
         "error",        "-nostdin",
@@ -130,14 +145,15 @@ double FfmpegSeconds(const QSize& screen, int frames) {
         "-y",           "/dev/null"};
     QProcess ffmpeg;
     QElapsedTimer timer;
+    const double cpuBefore = ChildrenCpuSeconds();
     timer.start();
     ffmpeg.start("ffmpeg", args);
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
         ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
-        return -1;
+        return {};
     }
-    return timer.nsecsElapsed() / 1e9;
+    return {timer.nsecsElapsed() / 1e9, ChildrenCpuSeconds() - cpuBefore};
 }
 } // namespace
 
@@ -163,22 +179,27 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto ours = reporter.Milliseconds.find(std::string("Compose/") + MainBenchmark);
+    // Names carry suffixes such as "/min_time:3.000".
+    const auto ours =
+        std::find_if(reporter.Milliseconds.begin(), reporter.Milliseconds.end(),
+                     [](const auto& entry) { return entry.first.starts_with(MainBenchmark); });
     if (ours == reporter.Milliseconds.end())
         return 0; // filtered out: nothing to compare
 
     // Start-up cost cancels out in the difference of a short and a long run.
     const int shortRun = 25, longRun = 275;
-    const double a = FfmpegSeconds(screen, shortRun);
-    const double b = FfmpegSeconds(screen, longRun);
-    if (a < 0 || b < 0)
+    const TTimes a = FfmpegSeconds(screen, shortRun);
+    const TTimes b = FfmpegSeconds(screen, longRun);
+    if (a.Wall < 0 || b.Wall < 0)
         return 1;
-    const double ffmpegMs = (b - a) * 1000 / (longRun - shortRun);
-    std::printf("\nScreen %dx%d\n", screen.width(), screen.height());
-    std::printf("Marowen grab + compose (cursor, image and text watermark): %.3f ms per frame\n",
-                ours->second);
-    std::printf("ffmpeg x11grab grab + cursor + bgr24 conversion:           %.3f ms per frame\n",
-                ffmpegMs);
-    std::printf("Ratio Marowen / ffmpeg: %.2f\n", ours->second / ffmpegMs);
+    const TTimes ffmpeg{(b.Wall - a.Wall) * 1000 / (longRun - shortRun),
+                        (b.Cpu - a.Cpu) * 1000 / (longRun - shortRun)};
+    std::printf("\nScreen %dx%d; ms per frame, wall / CPU of the grabbing process\n",
+                screen.width(), screen.height());
+    std::printf("Marowen grab + compose (cursor, image and text watermark): %.3f / %.3f\n",
+                ours->second.Wall, ours->second.Cpu);
+    std::printf("ffmpeg x11grab, cursor, conversion to bgr24:               %.3f / %.3f\n",
+                ffmpeg.Wall, ffmpeg.Cpu);
+    std::printf("Ratio Marowen / ffmpeg (wall): %.2f\n", ours->second.Wall / ffmpeg.Wall);
     return 0;
 }

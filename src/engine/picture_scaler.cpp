@@ -7,12 +7,55 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MAROWEN_HAVE_SSSE3_ROW 1
+#endif
+
+namespace {
+#ifdef MAROWEN_HAVE_SSSE3_ROW
+// Sixteen pixels at a time: each 16-byte load drops its four unused bytes by a shuffle, and
+// the four 12-byte results are packed into three 16-byte stores. Returns the pixels done.
+__attribute__((target("ssse3"))) int CopyRowSsse3(const uint8_t* source, uint8_t* destination,
+                                                  int pixels) {
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 16 <= pixels; x += 16, source += 64, destination += 48) {
+        const __m128i a =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), pack);
+        const __m128i b =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16)), pack);
+        const __m128i c =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 32)), pack);
+        const __m128i d =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 48)), pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination),
+                         _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16),
+                         _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 32),
+                         _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    return x;
+}
+
+const bool HasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+} // namespace
+
 TPictureScaler::~TPictureScaler() {
     sws_freeContext(FContext);
 }
 
 void TPictureScaler::CopyRow(const uint8_t* source, uint8_t* destination, int pixels) {
     int x = 0;
+#ifdef MAROWEN_HAVE_SSSE3_ROW
+    if (HasSsse3) {
+        x = CopyRowSsse3(source, destination, pixels);
+        source += size_t(x) * 4;
+        destination += size_t(x) * 3;
+    }
+#endif
     // Four pixels at a time: 16 bytes in, 12 bytes out as three words.
     for (; x + 4 <= pixels; x += 4, source += 16, destination += 12) {
         uint32_t p[4];

@@ -32,7 +32,8 @@ const TBgr QuadrantColours[4] = {{40, 40, 200}, {40, 200, 40}, {200, 40, 40}, {6
 } // namespace
 
 TEST(PictureScaler, SameSizeIsAnExactCopyForEveryRowLength) {
-    for (int width = 1; width <= 11; ++width) {
+    // Lengths around the 4- and 16-pixel blocks of the fast paths.
+    for (int width : {1, 2, 3, 4, 5, 7, 11, 15, 16, 17, 31, 32, 33, 37, 64, 67}) {
         TPicture picture(width, 3);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < width; ++x)
