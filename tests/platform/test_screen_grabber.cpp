@@ -1,13 +1,15 @@
 #include "platform/screen_grabber.h"
 #include "test_windows.h"
 
-#include <QBitmap>
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QRegion>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -227,4 +229,93 @@ TEST(ScreenGrabber, CursorImageWithHotspotPositionAndPremultipliedAlpha) {
     EXPECT_NEAR(int(half >> 24), 128, 1);
     EXPECT_NEAR(int((half >> 16) & 0xff), 128, 1); // red scaled by alpha: premultiplied
     EXPECT_EQ(half & 0xffff, 0u);
+}
+
+namespace {
+// A private 16-bit X server with quadrants of known colours on its root window.
+class TSixteenBitServer {
+public:
+    TSixteenBitServer() {
+        for (int n = 300; n < 400 && FDisplay.isEmpty(); ++n)
+            if (!QFile::exists(QString("/tmp/.X%1-lock").arg(n)) &&
+                !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
+                FDisplay = QString(":%1").arg(n);
+        if (FDisplay.isEmpty())
+            return;
+        FServer.start("Xvfb",
+                      {FDisplay, "-screen", "0", "320x240x16", "-noreset", "-nolisten", "tcp"});
+        FServer.waitForStarted();
+    }
+    ~TSixteenBitServer() {
+        FServer.terminate(); // lets it remove its lock file
+        if (!FServer.waitForFinished(5000)) {
+            FServer.kill();
+            FServer.waitForFinished();
+        }
+    }
+    QString Display() const { return FDisplay; }
+    bool Paint(const QImage& image) {
+        const QString file = FDir.filePath("root.png");
+        // ImageMagick paints the root window and exits 1 even when it succeeded.
+        return image.save(file) &&
+               QProcess::execute("display", {"-display", FDisplay, "-window", "root", file}) >= 0;
+    }
+
+private:
+    QString FDisplay;
+    QProcess FServer;
+    QTemporaryDir FDir;
+};
+
+// Points DISPLAY elsewhere for grabbers created meanwhile.
+class TDisplayOverride {
+public:
+    explicit TDisplayOverride(const QString& display) : FOld(qgetenv("DISPLAY")) {
+        qputenv("DISPLAY", display.toUtf8());
+    }
+    ~TDisplayOverride() { qputenv("DISPLAY", FOld); }
+
+private:
+    QByteArray FOld;
+};
+} // namespace
+
+TEST(ScreenGrabber, SixteenBitScreensAreConverted) {
+    TSixteenBitServer server;
+    ASSERT_FALSE(server.Display().isEmpty());
+    TDisplayOverride override(server.Display());
+    std::unique_ptr<IScreenGrabber> shared, plain;
+    ASSERT_TRUE(WaitUntil([&] {
+        shared = CreateScreenGrabber({true});
+        return shared != nullptr;
+    }));
+    plain = CreateScreenGrabber({false});
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(shared->ScreenSize(), QSize(320, 240));
+
+    const QColor colours[4] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
+                               QColor(120, 60, 200)};
+    QImage picture(320, 240, QImage::Format_RGB32);
+    for (int q = 0; q < 4; ++q)
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                picture.setPixelColor(x + (q % 2) * 160, y + (q / 2) * 120, colours[q]);
+    ASSERT_TRUE(server.Paint(picture));
+    ASSERT_TRUE(WaitUntil([&] { return ScreenShows(*plain, 10, 10, colours[0]); }));
+
+    for (IScreenGrabber* grabber : {shared.get(), plain.get()}) {
+        TGrabbedImage image;
+        ASSERT_TRUE(grabber->Grab({-20, 100, 360, 40}, image));
+        EXPECT_EQ(PixelOf(image, 0, 0), QColor(0, 0, 0)); // left of the screen
+        EXPECT_EQ(PixelOf(image, 20, 0), colours[0]);
+        EXPECT_EQ(PixelOf(image, 179, 19), colours[0]);
+        EXPECT_EQ(PixelOf(image, 180, 19), colours[1]);
+        EXPECT_EQ(PixelOf(image, 20, 20), colours[2]);
+        const QColor mixed = PixelOf(image, 339, 39);
+        // 5 and 6 bits per channel: close to the painted colour, full range kept.
+        EXPECT_NEAR(mixed.red(), 120, 8);
+        EXPECT_NEAR(mixed.green(), 60, 4);
+        EXPECT_NEAR(mixed.blue(), 200, 8);
+        EXPECT_EQ(PixelOf(image, 340, 39), QColor(0, 0, 0)); // right of the screen
+    }
 }
