@@ -23,7 +23,7 @@
 namespace {
 struct TFrameBuffer {
     std::vector<uint8_t> Bytes;
-    TFrameCanvas Canvas;
+    TCanvasView Canvas;
     TFrameBuffer(int width, int height) : Bytes(size_t(width) * 3 * height) {
         Canvas = {Bytes.data(), width, height, width * 3};
     }
@@ -35,7 +35,7 @@ TFrameComposer::TOverlayStep ImageWatermark() {
     auto bitmap = std::make_shared<std::vector<uint8_t>>(200 * 60 * 3);
     for (size_t i = 0; i < bitmap->size(); ++i)
         (*bitmap)[i] = uint8_t(i * 7);
-    return [bitmap](const TFrameCanvas& canvas, const TScreenRect& picture) {
+    return [bitmap](const TCanvasView& canvas, const TScreenRect& picture) {
         const int left = picture.Left + picture.Width - 200 - 10, top = picture.Top + 10;
         for (int y = 0; y < 60; ++y)
             std::memcpy(canvas.Pixel(left, top + y), bitmap->data() + y * 600, 600);
@@ -43,7 +43,7 @@ TFrameComposer::TOverlayStep ImageWatermark() {
 }
 
 TFrameComposer::TOverlayStep TextWatermark() {
-    return [](const TFrameCanvas& canvas, const TScreenRect& picture) {
+    return [](const TCanvasView& canvas, const TScreenRect& picture) {
         const QRect rect(picture.Left + 10, picture.Top + picture.Height - 50, 400, 40);
         QImage region(canvas.Pixel(rect.left(), rect.top()), rect.width(), rect.height(),
                       canvas.BytesPerLine, QImage::Format_BGR888);

@@ -67,7 +67,7 @@ const std::vector<uint32_t>& TCursorPainter::Scaled(const TCursorImage& cursor, 
     return FScaled;
 }
 
-void TCursorPainter::Paint(const TCursorImage& cursor, const TFrameCanvas& canvas, int x, int y,
+void TCursorPainter::Paint(const TCursorImage& cursor, const TCanvasView& canvas, int x, int y,
                            int width, int height) {
     if (width <= 0 || height <= 0 || cursor.Width <= 0 || cursor.Height <= 0 ||
         cursor.Pixels.size() != size_t(cursor.Width) * cursor.Height)

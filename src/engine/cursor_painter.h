@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/frame_canvas.h"
+#include "engine/canvas_view.h"
 #include "platform/screen_grabber.h"
 
 #include <cstdint>
@@ -13,7 +13,7 @@ class TCursorPainter {
 public:
     // Draws `cursor` with its top-left at (x, y) of the canvas at width by height pixels;
     // what falls outside the canvas is clipped.
-    void Paint(const TCursorImage& cursor, const TFrameCanvas& canvas, int x, int y, int width,
+    void Paint(const TCursorImage& cursor, const TCanvasView& canvas, int x, int y, int width,
                int height);
 
     // Area-averaging resize of premultiplied 0xAARRGGBB pixels.

@@ -31,7 +31,7 @@ void TFrameComposer::FollowWindow() {
     }
 }
 
-void TFrameComposer::FillOutside(const TFrameCanvas& canvas, const TScreenRect& keep) {
+void TFrameComposer::FillOutside(const TCanvasView& canvas, const TScreenRect& keep) {
     const size_t rowBytes = size_t(canvas.Width) * 3;
     for (int y = 0; y < canvas.Height; ++y) {
         uint8_t* row = canvas.Pixel(0, y);
@@ -45,7 +45,7 @@ void TFrameComposer::FillOutside(const TFrameCanvas& canvas, const TScreenRect& 
     }
 }
 
-void TFrameComposer::ComposeFrame(const TFrameCanvas& canvas) {
+void TFrameComposer::ComposeFrame(const TCanvasView& canvas) {
     if (!canvas.Data || canvas.Width <= 0 || canvas.Height <= 0)
         return;
     FollowWindow();
@@ -69,7 +69,7 @@ void TFrameComposer::ComposeFrame(const TFrameCanvas& canvas) {
         step(canvas, picture);
 }
 
-void TFrameComposer::PaintCursor(const TFrameCanvas& canvas) {
+void TFrameComposer::PaintCursor(const TCanvasView& canvas) {
     if (!FGrabber->GrabCursor(FCursor))
         return;
     const TCaptureGeometry& g = FGeometry;

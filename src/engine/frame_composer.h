@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/canvas_view.h"
 #include "engine/capture_geometry.h"
 #include "engine/cursor_painter.h"
-#include "engine/frame_canvas.h"
 #include "engine/picture_scaler.h"
 #include "platform/screen_grabber.h"
 
@@ -17,8 +17,7 @@
 class TFrameComposer {
 public:
     // Draws over a finished frame; `picture` is where the grab was drawn.
-    using TOverlayStep =
-        std::function<void(const TFrameCanvas& canvas, const TScreenRect& picture)>;
+    using TOverlayStep = std::function<void(const TCanvasView& canvas, const TScreenRect& picture)>;
     // Called on the encoder thread when the followed window has moved, with the new capture
     // position. It must not block: hand the work (moving the record border) to the UI thread.
     using TCaptureMovedHandler = std::function<void(int captureLeft, int captureTop)>;
@@ -33,7 +32,7 @@ public:
 
     // Encoder thread: paints the whole canvas (normally FrameWidth by FrameHeight; a picture
     // rectangle that does not fit a smaller canvas is left black).
-    void ComposeFrame(const TFrameCanvas& canvas);
+    void ComposeFrame(const TCanvasView& canvas);
 
     // Encoder thread, or any thread once the recording has ended: the geometry with the
     // capture position as last followed.
@@ -41,8 +40,8 @@ public:
 
 private:
     void FollowWindow();
-    void FillOutside(const TFrameCanvas& canvas, const TScreenRect& keep);
-    void PaintCursor(const TFrameCanvas& canvas);
+    void FillOutside(const TCanvasView& canvas, const TScreenRect& keep);
+    void PaintCursor(const TCanvasView& canvas);
 
     std::unique_ptr<IScreenGrabber> FGrabber;
     TCaptureGeometry FGeometry;

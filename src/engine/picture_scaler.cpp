@@ -74,7 +74,7 @@ void TPictureScaler::CopyRow(const uint8_t* source, uint8_t* destination, int pi
     }
 }
 
-bool TPictureScaler::Draw(const TGrabbedImage& image, const TFrameCanvas& canvas,
+bool TPictureScaler::Draw(const TGrabbedImage& image, const TCanvasView& canvas,
                           const TScreenRect& target) {
     if (!image.Data || image.Width <= 0 || image.Height <= 0 || target.Width <= 0 ||
         target.Height <= 0 || target.Left < 0 || target.Top < 0 ||

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/frame_canvas.h"
+#include "engine/canvas_view.h"
 #include "platform/screen_grabber.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ public:
     TPictureScaler& operator=(const TPictureScaler&) = delete;
 
     // `target` must lie inside the canvas; false (nothing drawn) otherwise or on failure.
-    bool Draw(const TGrabbedImage& image, const TFrameCanvas& canvas, const TScreenRect& target);
+    bool Draw(const TGrabbedImage& image, const TCanvasView& canvas, const TScreenRect& target);
 
     // Converts one row of 4-byte pixels to 3-byte pixels.
     static void CopyRow(const uint8_t* source, uint8_t* destination, int pixels);

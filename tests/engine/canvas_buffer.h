@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/frame_canvas.h"
+#include "engine/canvas_view.h"
 
 #include <array>
 #include <cstddef>
@@ -21,7 +21,7 @@ public:
         Fill(fill);
     }
 
-    TFrameCanvas Canvas() { return {FBytes.data(), FWidth, FHeight, FStride}; }
+    TCanvasView Canvas() { return {FBytes.data(), FWidth, FHeight, FStride}; }
 
     void Fill(std::array<uint8_t, 3> bgr) {
         for (int y = 0; y < FHeight; ++y)

@@ -209,13 +209,13 @@ TEST(FrameComposer, OverlaysFollowTheCursorInOrderWithThePictureRectangle) {
                             Geometry({0, 0, 100, 100}, 160, 120, {30, 10, 100, 100}), true);
     std::vector<std::string> calls;
     // Each step sees what was drawn before it: the image over the cursor, the text over both.
-    composer.AddOverlayStep([&](const TFrameCanvas& canvas, const TScreenRect& picture) {
+    composer.AddOverlayStep([&](const TCanvasView& canvas, const TScreenRect& picture) {
         EXPECT_EQ(picture, (TScreenRect{30, 10, 100, 100}));
         EXPECT_EQ(canvas.Pixel(80, 60)[0], 255); // the cursor is there already
         canvas.Pixel(80, 60)[0] = 1;
         calls.push_back("image");
     });
-    composer.AddOverlayStep([&](const TFrameCanvas& canvas, const TScreenRect&) {
+    composer.AddOverlayStep([&](const TCanvasView& canvas, const TScreenRect&) {
         EXPECT_EQ(canvas.Pixel(80, 60)[0], 1);
         calls.push_back("text");
     });

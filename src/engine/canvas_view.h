@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// A frame in memory that the caller owns: 3 bytes per pixel in blue, green, red order, top
-// row first, rows BytesPerLine apart.
-struct TFrameCanvas {
+// A view of a frame in memory that someone else owns (the frame input's canvas, a test
+// buffer): 3 bytes per pixel in blue, green, red order, top row first, rows BytesPerLine apart.
+struct TCanvasView {
     uint8_t* Data = nullptr;
     int Width = 0;
     int Height = 0;
