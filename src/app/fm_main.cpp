@@ -1,0 +1,251 @@
+#include "app/fm_main.h"
+
+#include "app/file_manager.h"
+#include "app/fm_about.h"
+#include "app/frame_log.h"
+#include "app/message_box.h"
+#include "app/program_icon.h"
+#include "lang/apply_language.h"
+#include "options/font_text.h"
+#include "options/options.h"
+#include "options/options_store.h"
+#include "options/runtime_values.h"
+#include "options/store_dir.h"
+#include "options/watermark_settings.h"
+#include "platform/file_system.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+TFmMain* FmMain = nullptr;
+
+namespace {
+
+// Where the Help item leads.
+const char kHelpPageUrl[] = "https://marowen.example/help/";
+
+constexpr int kBorder = 16;
+constexpr int kButtonWidth = 170;
+constexpr int kButtonHeight = 44;
+constexpr int kRowGap = 16;
+constexpr int kWindowWidth = 400;
+
+} // namespace
+
+TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Marowen"));
+    setWindowIcon(ProgramIcon());
+    CreateControls();
+    RegisterTexts();
+    FormCreate();
+}
+
+TFmMain::~TFmMain() {
+    if (FmMain == this)
+        FmMain = nullptr;
+}
+
+void TFmMain::CreateControls() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    auto makeButton = [client](const char* caption, int column, int row) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), client);
+        const int x = column == 0 ? kBorder : kWindowWidth - kBorder - kButtonWidth;
+        button->setGeometry(x, kBorder + row * (kButtonHeight + kRowGap), kButtonWidth,
+                            kButtonHeight);
+        return button;
+    };
+    BtnRecordRrea = makeButton("Record Area", 0, 0);
+    BtnRecordWindow = makeButton("Record Window", 0, 1);
+    BtnRecordScreen = makeButton("Record Full Screen", 0, 2);
+    BtnRecordCamera = makeButton("Record Camera", 0, 3);
+    BtnViewVideoFile = makeButton("View File", 1, 0);
+    BtnSettings = makeButton("Settings...", 1, 2);
+    BtnExit = makeButton("Exit", 1, 3);
+
+    connect(BtnRecordRrea, &QPushButton::clicked, this, &TFmMain::BtnRecordRreaClick);
+    connect(BtnRecordWindow, &QPushButton::clicked, this, &TFmMain::BtnRecordWindowClick);
+    connect(BtnRecordScreen, &QPushButton::clicked, this, &TFmMain::BtnRecordScreenClick);
+    connect(BtnRecordCamera, &QPushButton::clicked, this, &TFmMain::BtnRecordCameraClick);
+    connect(BtnViewVideoFile, &QPushButton::clicked, this, &TFmMain::BtnViewVideoFileClick);
+    connect(BtnSettings, &QPushButton::clicked, this, &TFmMain::BtnSettingsClick);
+    connect(BtnExit, &QPushButton::clicked, this, &TFmMain::BtnExitClick);
+
+    MnHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    MnHelp1 = MnHelp->addAction(QStringLiteral("Help"), this, &TFmMain::MnHelp1Click);
+    MnAbout = MnHelp->addAction(QStringLiteral("About"), this, &TFmMain::MnAboutClick);
+    MnExit = MnHelp->addAction(QStringLiteral("Exit"), this, &TFmMain::BtnExitClick);
+    MnExit->setVisible(false);
+
+    MnMoreFunction = menuBar()->addMenu(QStringLiteral(u"更多功能(&M)"));
+    MnMoreFunction->menuAction()->setVisible(false);
+    MnRingMake = MnMoreFunction->addAction(QStringLiteral(u"手机铃声制作..."), this,
+                                           &TFmMain::MnRingMakeClick);
+}
+
+void TFmMain::RegisterTexts() {
+    FTexts.Add(TTextStage::MainCaption,
+               [this](const TTextTable&) { setWindowTitle(QStringLiteral("Marowen 7.0")); });
+    FTexts.Add(TTextStage::MainMenu, [this](const TTextTable& t) {
+        MnHelp->setTitle(t.Text(u"MainWindow\\MainMenu\\Help", QStringLiteral("Help")));
+        MnHelp1->setText(t.Text(u"MainWindow\\MainMenu\\Help\\Help", QStringLiteral("Help")));
+        MnAbout->setText(t.Text(u"MainWindow\\MainMenu\\Help\\About", QStringLiteral("About")));
+        MnExit->setText(t.Text(u"MainWindow\\MainMenu\\Help\\Exit", QStringLiteral("Exit")));
+    });
+    auto button = [this](TTextStage stage, QPushButton* target, const char16_t* key,
+                         const char* englishDefault) {
+        FTexts.Add(stage, [target, key, englishDefault](const TTextTable& t) {
+            target->setText(t.Text(key, QString::fromLatin1(englishDefault)));
+        });
+    };
+    button(TTextStage::RecordAreaButton, BtnRecordRrea, u"MainWindow\\Button\\RecordArea",
+           "Record Area");
+    button(TTextStage::RecordWindowButton, BtnRecordWindow, u"MainWindow\\Button\\RecordWindow",
+           "Record Window");
+    button(TTextStage::RecordFullScreenButton, BtnRecordScreen,
+           u"MainWindow\\Button\\RecordFullScreen", "Record Full Screen");
+    button(TTextStage::RecordCameraButton, BtnRecordCamera, u"MainWindow\\Button\\RecordCamera",
+           "Record Camera");
+    button(TTextStage::ViewFileButton, BtnViewVideoFile, u"MainWindow\\Button\\ViewFile",
+           "View File");
+    button(TTextStage::SettingsButton, BtnSettings, u"MainWindow\\Button\\Settings", "Settings...");
+    button(TTextStage::ExitButton, BtnExit, u"MainWindow\\Button\\Exit", "Exit");
+}
+
+void TFmMain::FormCreate() {
+    TRuntimeValues& runtime = Runtime();
+    TOptions& options = Options();
+
+    // 1. Program folders.
+    runtime.ProgramDir = FileSystem().ProgramDir();
+    runtime.LibAVDir = runtime.ProgramDir + QStringLiteral("LibAV");
+
+    // 2.
+    MnMoreFunction->menuAction()->setVisible(true);
+
+    // 3. The default store folder exists at every start, even when the settings name another.
+    options.StoreDir = DefaultStoreDir();
+    QDir().mkpath(options.StoreDir);
+
+    // 4. Settings file; a folder that cannot be made shows later as SaveOptions' error.
+    const QString configDir = SpecialFolderPath(TSpecialFolder::Config);
+    if (!configDir.isEmpty()) {
+        const QString settingsDir = configDir + QStringLiteral("/Marowen");
+        QDir().mkpath(settingsDir);
+        runtime.SettingsFileName = settingsDir + QStringLiteral("/Marowen60.ini");
+    }
+
+    // 5.
+    runtime.OutputFileName.clear();
+
+    // 6. Fixed size: 400 wide, client four button rows plus 80 below the menu.
+    const int clientHeight = 4 * BtnRecordWindow->height() + 80;
+    centralWidget()->setFixedSize(kWindowWidth, clientHeight);
+    setFixedSize(kWindowWidth, menuBar()->sizeHint().height() + clientHeight);
+
+    // 7. The text watermark's font starts as the window's font.
+    {
+        const auto lock = LockWatermarkFields();
+        TFontRecord font = TFontRecord::FromQFont(this->font(), QColor());
+        font.Color = TFontRecord::clWindowText;
+        runtime.WatermarkFont = font;
+        options.WMark_TextFontInfo = FontToText(font);
+    }
+
+    // 9. Handled once the loop runs: after all long-lived windows exist, before any input.
+    QCoreApplication::postEvent(this, new QEvent(ReadOptionsEvent));
+}
+
+bool TFmMain::event(QEvent* e) {
+    if (e->type() == ReadOptionsEvent) {
+        WMReadOptions();
+        return true;
+    }
+    if (e->type() == RegTipEvent) {
+        WMRegTip();
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TFmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (FCentred)
+        return;
+    FCentred = true;
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(area.x() + (area.width() - outer.width()) / 2,
+             area.y() + (area.height() - outer.height()) / 2);
+    }
+}
+
+void TFmMain::WMReadOptions() {
+    LoadOptions();
+    BringToFront();
+    ApplyLanguage();
+}
+
+void TFmMain::WMRegTip() {
+    if (FrameLogSource) {
+        if (const std::optional<QByteArray> marks = FrameLogSource()) {
+            QString error;
+            if (!SaveFrameLog(*marks, Runtime().OutputFileName, &error)) {
+                ShowMessageBox(this, QStringLiteral("Marowen"), error, QMessageBox::Warning);
+                return;
+            }
+        }
+    }
+    if (ShowCompletedWindow)
+        ShowCompletedWindow();
+}
+
+void TFmMain::BringToFront() {
+    if (isHidden())
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+// The record buttons launch the record-mode dialogs.
+void TFmMain::BtnRecordRreaClick() {}
+void TFmMain::BtnRecordWindowClick() {}
+void TFmMain::BtnRecordScreenClick() {}
+void TFmMain::BtnRecordCameraClick() {}
+
+void TFmMain::BtnViewVideoFileClick() {
+    ShowInFileManager(Runtime().OutputFileName, Options().StoreDir);
+}
+
+// Opens the settings dialog.
+void TFmMain::BtnSettingsClick() {}
+
+void TFmMain::BtnExitClick() {
+    close();
+}
+
+void TFmMain::MnHelp1Click() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpPageUrl)));
+}
+
+void TFmMain::MnAboutClick() {
+    TFmAbout about(this);
+    ApplyLanguage();
+    about.exec();
+}
+
+// Opens the ringtone maker.
+void TFmMain::MnRingMakeClick() {}

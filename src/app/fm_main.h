@@ -1,0 +1,86 @@
+#pragma once
+
+#include "lang/text_registration.h"
+
+#include <QByteArray>
+#include <QEvent>
+#include <QMainWindow>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QPushButton;
+
+// The main window's X11 class name; it also names the single-instance lock and socket.
+inline constexpr char MainWindowClassName[] = "ERUTHGVUYTHGFDSNFUYGVREJFCRTHIJT";
+
+// The program's home: four record buttons, View File, Settings, Exit and a small menu.
+// UI thread only.
+class TFmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Posted to itself at creation: read the options and apply the texts.
+    static constexpr QEvent::Type ReadOptionsEvent = QEvent::Type(QEvent::User + 1);
+    // Posted by the recording toolbar when its encoder has terminated.
+    static constexpr QEvent::Type RegTipEvent = QEvent::Type(QEvent::User + 2);
+
+    explicit TFmMain(QWidget* parent = nullptr);
+    ~TFmMain() override;
+
+    // Shows the window in front and active; a hidden window (during a recording) stays hidden.
+    void BringToFront();
+
+    // The frame log of the recording that just ended, when it was switched on (frame_log.h).
+    std::function<std::optional<QByteArray>()> FrameLogSource;
+    // Creates the recording-completed window, brings the main window to the front, applies the
+    // texts, shows the window modally and destroys it. Called after the frame log was written.
+    std::function<void()> ShowCompletedWindow;
+
+    QPushButton* BtnRecordRrea;
+    QPushButton* BtnRecordWindow;
+    QPushButton* BtnRecordScreen;
+    QPushButton* BtnRecordCamera;
+    QPushButton* BtnViewVideoFile;
+    QPushButton* BtnSettings;
+    QPushButton* BtnExit;
+
+    QMenu* MnHelp;
+    QAction* MnHelp1;
+    QAction* MnAbout;
+    QAction* MnExit;
+    QMenu* MnMoreFunction;
+    QAction* MnRingMake;
+
+    // Hotkey texts in force.
+    QString PauseHotkeyStr;
+    QString StopHotkeyStr;
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void CreateControls();
+    void RegisterTexts();
+    void FormCreate();
+    void WMReadOptions();
+    void WMRegTip();
+
+    void BtnRecordRreaClick();
+    void BtnRecordWindowClick();
+    void BtnRecordScreenClick();
+    void BtnRecordCameraClick();
+    void BtnViewVideoFileClick();
+    void BtnSettingsClick();
+    void BtnExitClick();
+    void MnHelp1Click();
+    void MnAboutClick();
+    void MnRingMakeClick();
+
+    TTextRegistration FTexts;
+    bool FCentred = false;
+};
+
+// The long-lived main window; null before start-up and after shutdown.
+extern TFmMain* FmMain;

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QStringList>
+
+// The rows of an audio input list after an application of the texts: a single row reads "无";
+// with two or more rows the second-to-last reads PublicTexts.WindowsDefaultDevices and the last
+// PublicTexts.Disble; an empty list stays empty. UI thread only (reads PublicTexts).
+QStringList AudioInputRowTexts(QStringList rows);

@@ -1,0 +1,6 @@
+#include "options/options.h"
+
+TOptions& Options() {
+    static TOptions options;
+    return options;
+}

@@ -1,0 +1,6 @@
+#include "options/runtime_values.h"
+
+TRuntimeValues& Runtime() {
+    static TRuntimeValues values;
+    return values;
+}

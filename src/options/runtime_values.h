@@ -1,0 +1,33 @@
+#pragma once
+
+#include "options/font_record.h"
+#include "options/text_extent.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// Values shared by the whole program but not stored in the settings file. Written on the UI
+// thread; a recording reads what was set before it started. WatermarkFont is changed only
+// under LockWatermarkFields() and read by other threads through WatermarkSnapshot()
+// (watermark_settings.h); TextWatermarkExtent may be used from any thread.
+struct TRuntimeValues {
+    QString ProgramDir;       // with a trailing "/"
+    QString LibAVDir;         // ProgramDir + "LibAV"
+    QString SettingsFileName; // config folder + "/Marowen/Marowen60.ini"
+    QString OutputFileName;   // file being or last recorded; empty until the first recording
+    std::optional<TFontRecord> WatermarkFont; // created at start-up from the main window's font
+    TTextExtent TextWatermarkExtent;          // reset before every recording and preview
+    QString FrameRateText = QStringLiteral("15/1");
+    int32_t OutputWidth = 320;
+    int32_t OutputHeight = 240;
+    int32_t RecordLeft = 0;
+    int32_t RecordTop = 0;
+    int32_t RecordWidth = 0;
+    int32_t RecordHeight = 0;
+    bool HasImageWatermark = false;
+    bool HasTextWatermark = false;
+};
+
+// The program-wide instance.
+TRuntimeValues& Runtime();

@@ -1,0 +1,187 @@
+#include "app/fm_main.h"
+#include "app/long_lived_windows.h"
+#include "app/message_box.h"
+#include "fake_file_system.h"
+#include "lang/apply_language.h"
+#include "options/options.h"
+#include "options/runtime_values.h"
+#include "qt_print.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        Options() = TOptions();
+        Runtime() = TRuntimeValues();
+        FFs = std::make_unique<TFakeFileSystem>(FDir.path());
+        SetFileSystemForTesting(FFs.get());
+    }
+    void TearDown() override {
+        DestroyLongLivedWindows();
+        SetFileSystemForTesting(nullptr);
+        Options() = TOptions();
+        Runtime() = TRuntimeValues();
+    }
+
+    QTemporaryDir FDir;
+    std::unique_ptr<TFakeFileSystem> FFs;
+};
+
+// Every text the main window shows, in a fixed order.
+QStringList VisibleTexts(const TFmMain& w) {
+    QStringList texts{w.windowTitle()};
+    for (const QPushButton* b : {w.BtnRecordRrea, w.BtnRecordWindow, w.BtnRecordScreen,
+                                 w.BtnRecordCamera, w.BtnViewVideoFile, w.BtnSettings, w.BtnExit})
+        texts.append(b->text());
+    for (const QMenu* m : {w.MnHelp, w.MnMoreFunction}) {
+        texts.append(m->title());
+        for (const QAction* a : m->actions())
+            texts.append(a->text());
+    }
+    return texts;
+}
+
+TEST_F(MainWindowTest, ApplyLanguageWritesTheChineseTexts) {
+    TFmMain main;
+    EXPECT_EQ(main.BtnRecordRrea->text(), u"Record Area"_s); // designed caption until applied
+    ApplyLanguage();
+    EXPECT_EQ(main.windowTitle(), u"Marowen 7.0"_s);
+    EXPECT_EQ(main.BtnRecordRrea->text(), u"录制区域"_s);
+    EXPECT_EQ(main.BtnRecordWindow->text(), u"录制窗口"_s);
+    EXPECT_EQ(main.BtnRecordScreen->text(), u"录制全屏幕"_s);
+    EXPECT_EQ(main.BtnRecordCamera->text(), u"录制摄像头"_s);
+    EXPECT_EQ(main.BtnViewVideoFile->text(), u"查看文件"_s);
+    EXPECT_EQ(main.BtnSettings->text(), u"设置..."_s);
+    EXPECT_EQ(main.BtnExit->text(), u"退出"_s);
+    EXPECT_EQ(main.MnHelp->title(), u"帮助(&H)"_s);
+    EXPECT_EQ(main.MnHelp1->text(), u"帮助(&H)"_s);
+    EXPECT_EQ(main.MnAbout->text(), u"关于(&A)"_s);
+    EXPECT_EQ(main.MnExit->text(), u"Exit"_s); // no line in the table
+    EXPECT_FALSE(main.MnExit->isVisible());
+    EXPECT_EQ(main.MnMoreFunction->title(), u"更多功能(&M)"_s);
+    EXPECT_TRUE(main.MnMoreFunction->menuAction()->isVisible());
+    EXPECT_EQ(main.MnRingMake->text(), u"手机铃声制作..."_s);
+
+    const QStringList once = VisibleTexts(main);
+    ApplyLanguage();
+    EXPECT_EQ(VisibleTexts(main), once);
+}
+
+TEST_F(MainWindowTest, LayoutOfTheButtons) {
+    TFmMain main;
+    EXPECT_EQ(main.width(), 400);
+    EXPECT_EQ(main.centralWidget()->height(), 4 * 44 + 80);
+    EXPECT_EQ(main.height(), main.menuBar()->sizeHint().height() + 256);
+    EXPECT_EQ(main.minimumSize(), main.maximumSize()); // not resizable
+    EXPECT_FALSE(main.windowFlags() & Qt::WindowMaximizeButtonHint);
+    struct TPlace {
+        QPushButton* Button;
+        int X, Y;
+    };
+    const int right = 400 - 16 - 170;
+    for (const TPlace& p : {TPlace{main.BtnRecordRrea, 16, 16},
+                            {main.BtnRecordWindow, 16, 76},
+                            {main.BtnRecordScreen, 16, 136},
+                            {main.BtnRecordCamera, 16, 196},
+                            {main.BtnViewVideoFile, right, 16},
+                            {main.BtnSettings, right, 136},
+                            {main.BtnExit, right, 196}}) {
+        EXPECT_EQ(p.Button->geometry(), QRect(p.X, p.Y, 170, 44)) << p.Button->text().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, CreationFixesFoldersAndFonts) {
+    TFmMain main;
+    EXPECT_EQ(Runtime().ProgramDir, u"/opt/marowen/"_s);
+    EXPECT_EQ(Runtime().LibAVDir, u"/opt/marowen/LibAV"_s);
+    EXPECT_EQ(Runtime().SettingsFileName, FDir.path() + u"/config/Marowen/Marowen60.ini"_s);
+    EXPECT_TRUE(QDir(FDir.path() + u"/config/Marowen"_s).exists());
+    EXPECT_FALSE(QFile::exists(Runtime().SettingsFileName)); // written by the first save only
+    EXPECT_EQ(Options().StoreDir, FDir.path() + u"/volume/Marowen"_s);
+    EXPECT_TRUE(QDir(Options().StoreDir).exists());
+    EXPECT_TRUE(Runtime().OutputFileName.isEmpty());
+    ASSERT_TRUE(Runtime().WatermarkFont.has_value());
+    EXPECT_EQ(Runtime().WatermarkFont->Name, main.font().family());
+    EXPECT_FALSE(Options().WMark_TextFontInfo.isEmpty());
+}
+
+// The options are read by the first message of the loop: after every long-lived window
+// exists, before input that arrived meanwhile, and they may name another store folder.
+TEST_F(MainWindowTest, StartUpReadsTheOptionsFirstInTheLoop) {
+    const QString other = FDir.path() + u"/elsewhere"_s;
+    QDir().mkpath(other);
+    QDir().mkpath(FDir.path() + u"/config/Marowen"_s);
+    {
+        QFile ini(FDir.path() + u"/config/Marowen/Marowen60.ini"_s);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[General]\r\nStoreDir=" + other + "\r\n").toUtf8());
+    }
+
+    struct TRecorder : QObject {
+        QStringList Seen;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (o == FmMain && e->type() == TFmMain::ReadOptionsEvent) {
+                Seen.append(u"read options, windows: "_s + ExistingLongLivedWindows().join(u','));
+                Seen.append(u"store dir before: "_s + Options().StoreDir);
+            } else if (o == FmMain && e->type() == QEvent::KeyPress) {
+                Seen.append(u"key, store dir: "_s + Options().StoreDir);
+            }
+            return false;
+        }
+    } recorder;
+    qApp->installEventFilter(&recorder);
+
+    CreateLongLivedWindows();
+    ASSERT_NE(FmMain, nullptr);
+    // Input that arrives before the loop runs.
+    QCoreApplication::postEvent(FmMain, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    EXPECT_TRUE(recorder.Seen.isEmpty()); // nothing read during creation
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&recorder);
+
+    const QString defaultDir = FDir.path() + u"/volume/Marowen"_s;
+    EXPECT_EQ(recorder.Seen,
+              (QStringList{u"read options, windows: "_s + LongLivedWindowNames().join(u','),
+                           u"store dir before: "_s + defaultDir, u"key, store dir: "_s + other}));
+    EXPECT_EQ(Options().StoreDir, other);
+    EXPECT_TRUE(QDir(defaultDir).exists());
+    EXPECT_EQ(FmMain->windowTitle(), u"Marowen 7.0"_s);
+}
+
+TEST_F(MainWindowTest, AboutWindow) {
+    TFmMain main;
+    QString title, texts;
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        title = about->windowTitle();
+        for (const QWidget* child : about->findChildren<QWidget*>()) {
+            const QVariant text = child->property("text");
+            if (text.isValid())
+                texts += text.toString() + u'|';
+        }
+        static_cast<QDialog*>(about)->accept();
+    });
+    main.MnAbout->trigger();
+    EXPECT_EQ(title, u"关于"_s);
+    EXPECT_TRUE(texts.contains(u"Marowen|"_s)) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(u"7.0"_s)) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(u"确定|"_s)) << texts.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "app/fm_main.h"
+#include "app/frame_log.h"
+#include "app/message_box.h"
+#include "fake_file_system.h"
+#include "options/runtime_values.h"
+#include "qt_print.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray Marks(std::initializer_list<int> marks) {
+    QByteArray bytes;
+    for (const int m : marks)
+        bytes.append(char(m));
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& fileName) {
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(FrameLog, LinesFromFrameTwoUntilTheFirstUnmarkedFrame) {
+    struct TCase {
+        const char* Name;
+        QByteArray Marks;
+        QStringList Lines;
+    };
+    const QList<TCase> cases = {
+        {"stops at the first frame without a mark",
+         Marks({0, 0, 2, 1, 2, 0, 2}),
+         {u"2=抓屏"_s, u"3=跳过"_s, u"4=抓屏"_s}},
+        {"frames 0 and 1 are not logged", Marks({2, 1, 1}), {u"2=跳过"_s}},
+        {"runs to the end of the log", Marks({0, 0, 1, 2}), {u"2=跳过"_s, u"3=抓屏"_s}},
+        {"an unknown mark ends the log", Marks({0, 0, 2, 3, 2}), {u"2=抓屏"_s}},
+        {"nothing from frame 2", Marks({2, 2, 0, 2}), {}},
+        {"an empty log", QByteArray(), {}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FrameLogLines(c.Marks), c.Lines) << c.Name;
+}
+
+TEST(FrameLog, FileNameReplacesTheExtension) {
+    EXPECT_EQ(FrameLogFileName(u"/v/Marowen/20160315-14302507.mp4"_s),
+              u"/v/Marowen/20160315-14302507.txt"_s);
+    EXPECT_EQ(FrameLogFileName(u"/v/a.b.wmv"_s), u"/v/a.b.txt"_s);
+    EXPECT_EQ(FrameLogFileName(u"/v.d/name"_s), u"/v.d/name.txt"_s);
+}
+
+TEST(FrameLog, FileHasCrLfLinesInUtf8AndReplacesAnOlderOne) {
+    QTemporaryDir dir;
+    const QString video = dir.filePath(u"20160315-14302507.mp4"_s);
+    const QString log = dir.filePath(u"20160315-14302507.txt"_s);
+    {
+        QFile old(log);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(4096, 'x'));
+    }
+    QString error;
+    ASSERT_TRUE(SaveFrameLog(Marks({0, 0, 2, 1, 2, 0}), video, &error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(log), u"2=抓屏\r\n3=跳过\r\n4=抓屏\r\n"_s.toUtf8());
+}
+
+TEST(FrameLog, WriteFailureNamesTheFile) {
+    QTemporaryDir dir;
+    const QString video = dir.filePath(u"missing/clip.mp4"_s);
+    QString error;
+    EXPECT_FALSE(SaveFrameLog(Marks({0, 0, 2}), video, &error));
+    EXPECT_TRUE(error.contains(dir.filePath(u"missing/clip.txt"_s))) << error.toStdString();
+}
+
+// The end-of-recording message: the log is written before the completion window, and a log
+// that cannot be written is reported instead of the completion window.
+class RegTipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        FFs = std::make_unique<TFakeFileSystem>(FDir.path());
+        SetFileSystemForTesting(FFs.get());
+        SetMessageSinkForTesting([this](const QString& title, const QString& text) {
+            FMessages.append(title + u'|' + text);
+        });
+        FMain = std::make_unique<TFmMain>();
+        FMain->ShowCompletedWindow = [this] { ++FCompletedShown; };
+    }
+    void TearDown() override {
+        FMain.reset();
+        SetMessageSinkForTesting({});
+        SetFileSystemForTesting(nullptr);
+        Runtime() = TRuntimeValues();
+    }
+    void RegTip() {
+        QEvent e(TFmMain::RegTipEvent);
+        QCoreApplication::sendEvent(FMain.get(), &e);
+    }
+
+    QTemporaryDir FDir;
+    std::unique_ptr<TFakeFileSystem> FFs;
+    std::unique_ptr<TFmMain> FMain;
+    QStringList FMessages;
+    int FCompletedShown = 0;
+};
+
+TEST_F(RegTipTest, WritesTheLogThenShowsTheCompletionWindow) {
+    Runtime().OutputFileName = FDir.filePath(u"clip.flv"_s);
+    FMain->FrameLogSource = [] { return std::optional(Marks({0, 0, 2, 2})); };
+    RegTip();
+    EXPECT_EQ(ReadAll(FDir.filePath(u"clip.txt"_s)), u"2=抓屏\r\n3=抓屏\r\n"_s.toUtf8());
+    EXPECT_EQ(FCompletedShown, 1);
+    EXPECT_TRUE(FMessages.isEmpty());
+}
+
+TEST_F(RegTipTest, WithoutALogOnlyTheCompletionWindow) {
+    Runtime().OutputFileName = FDir.filePath(u"clip.flv"_s);
+    FMain->FrameLogSource = [] { return std::optional<QByteArray>(); };
+    RegTip();
+    EXPECT_FALSE(QFile::exists(FDir.filePath(u"clip.txt"_s)));
+    EXPECT_EQ(FCompletedShown, 1);
+}
+
+TEST_F(RegTipTest, AFailedLogIsReportedAndSkipsTheCompletionWindow) {
+    Runtime().OutputFileName = FDir.filePath(u"gone/clip.flv"_s);
+    FMain->FrameLogSource = [] { return std::optional(Marks({0, 0, 1})); };
+    RegTip();
+    EXPECT_EQ(FCompletedShown, 0);
+    ASSERT_EQ(FMessages.size(), 1);
+    EXPECT_TRUE(FMessages[0].startsWith(u"Marowen|"_s));
+    EXPECT_TRUE(FMessages[0].contains(u"gone/clip.txt"_s));
+}
+
+} // namespace
