@@ -3,13 +3,15 @@
 // 24-bit pixels. Prints our figure, ffmpeg's and their ratio last.
 #include "engine/capture_geometry.h"
 #include "engine/frame_composer.h"
+#include "engine/watermark_painter.h"
+#include "options/options.h"
+#include "options/runtime_values.h"
+#include "options/watermark_settings.h"
 #include "platform/screen_grabber.h"
 
 #include <QElapsedTimer>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -29,30 +31,33 @@ struct TFrameBuffer {
     }
 };
 
-// Stand-ins shaped like the watermark steps: a plain copy of a 200x60 bitmap, and text
-// painted through a QImage over just the text's rectangle of the frame.
-TFrameComposer::TOverlayStep ImageWatermark() {
-    auto bitmap = std::make_shared<std::vector<uint8_t>>(200 * 60 * 3);
-    for (size_t i = 0; i < bitmap->size(); ++i)
-        (*bitmap)[i] = uint8_t(i * 7);
-    return [bitmap](const TCanvasView& canvas, const TScreenRect& picture) {
-        const int left = picture.Left + picture.Width - 200 - 10, top = picture.Top + 10;
-        for (int y = 0; y < 60; ++y)
-            std::memcpy(canvas.Pixel(left, top + y), bitmap->data() + y * 600, 600);
-    };
-}
-
-TFrameComposer::TOverlayStep TextWatermark() {
-    return [](const TCanvasView& canvas, const TScreenRect& picture) {
-        const QRect rect(picture.Left + 10, picture.Top + picture.Height - 50, 400, 40);
-        QImage region(canvas.Pixel(rect.left(), rect.top()), rect.width(), rect.height(),
-                      canvas.BytesPerLine, QImage::Format_BGR888);
-        QPainter painter(&region);
-        painter.setFont(QFont("WenQuanYi Micro Hei", 20));
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(0, 0, rect.width(), rect.height()), Qt::AlignLeft,
-                         "Marowen 录像 2016");
-    };
+// The watermarks as a user might set them: a 200x60 picture at the top right, a line of text
+// at the bottom left.
+std::shared_ptr<TWatermarkPainter> Watermarks() {
+    {
+        auto lock = LockWatermarkFields();
+        TOptions& o = Options();
+        o.WMark_ImageHorAlign = 2;
+        o.WMark_ImageVerAlign = 0;
+        o.WMark_ImageHorAlignMargin = 10;
+        o.WMark_ImageVerAlignMargin = 10;
+        o.WMark_TextHorAlign = 0;
+        o.WMark_TextVerAlign = 2;
+        o.WMark_TextHorAlignMargin = 10;
+        o.WMark_TextVerAlignMargin = 10;
+        o.WMark_TextStr = QString::fromUtf8("Marowen 录像 2016-03-15");
+        TFontRecord font;
+        font.Name = "WenQuanYi Micro Hei";
+        font.Height = -28;
+        font.Color = 0x00FFFFFF;
+        Runtime().WatermarkFont = font;
+        Runtime().TextWatermarkExtent.Reset();
+    }
+    QImage bitmap(200, 60, QImage::Format_RGB32);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            bitmap.setPixel(x, y, qRgb(x, y * 4, 128));
+    return std::make_shared<TWatermarkPainter>(bitmap, true);
 }
 
 TCaptureGeometry FullScreen(const char* videoSize) {
@@ -68,10 +73,11 @@ TCaptureGeometry FullScreen(const char* videoSize) {
 void Compose(benchmark::State& state, const char* videoSize, bool sharedMemory, bool overlays) {
     const TCaptureGeometry g = FullScreen(videoSize);
     TFrameComposer composer(CreateScreenGrabber({sharedMemory}), g, overlays);
-    if (overlays) {
-        composer.AddOverlayStep(ImageWatermark());
-        composer.AddOverlayStep(TextWatermark());
-    }
+    if (overlays)
+        composer.AddOverlayStep(
+            [watermarks = Watermarks()](const TCanvasView& canvas, const TScreenRect& picture) {
+                watermarks->Paint(canvas, picture);
+            });
     TFrameBuffer frame(g.FrameWidth, g.FrameHeight);
     for (auto _ : state) {
         composer.ComposeFrame(frame.Canvas);
