@@ -114,9 +114,10 @@ bool X11ScreenGrabber::Grab(const TScreenRect& rect, TGrabbedImage& image) {
 
     TScreenRect part;
     XImage* source = nullptr;
-    // A failed read may mean that the screen has shrunk: measure it again and retry once.
+    // The screen can change its size at any time (a monitor added, a new resolution); a failed
+    // read may mean that it shrank in between: measure it again and retry once.
     for (int attempt = 0; attempt < 2 && !source; ++attempt) {
-        if (attempt > 0 && !RefreshScreenSize())
+        if (!RefreshScreenSize())
             return false;
         if (!Intersect(rect, FScreenWidth, FScreenHeight, part))
             break;
