@@ -1,6 +1,5 @@
 #include "engine/frame_pacer.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <chrono>
 
@@ -18,7 +17,7 @@ TFramePacer::TFramePacer(const QString& rateText, bool frameLogEnabled, TClock c
     const int framesPerSecond = std::max(1, rateText.section('/', 0, 0).trimmed().toInt());
     FFrameInterval = 1000.0 / framesPerSecond;
     if (FLogEnabled)
-        FFrameLog.assign(FrameLogSize, NoMark);
+        FFrameLog = QByteArray(FrameLogSize, char(NoMark));
 }
 
 int64_t TFramePacer::RecordingTimeMs() {
@@ -41,7 +40,7 @@ bool TFramePacer::FrameIsDue(int64_t frameNumber) {
     // so every frame is a little late, and that slack must not count as falling behind.
     const bool behind = double(elapsed) > double(frameNumber) * FFrameInterval;
     if (FLogEnabled && frameNumber < FirstUnloggedFrame)
-        FFrameLog[size_t(frameNumber)] = behind ? Skipped : Grabbed;
+        FFrameLog[qsizetype(frameNumber)] = char(behind ? Skipped : Grabbed);
     return !behind;
 }
 
@@ -59,11 +58,4 @@ void TFramePacer::Resume() {
         FPausedTotal += now - FPauseStart;
         FPauseStart = -1;
     }
-}
-
-QString TFramePacer::FrameLogText(const std::vector<uint8_t>& log) {
-    QStringList lines;
-    for (size_t n = 2; n < log.size() && log[n] != NoMark; ++n)
-        lines << QString::number(n) + (log[n] == Skipped ? "=跳过" : "=抓屏");
-    return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <vector>
 
 // Real-time pacing of a screen recording's grabs, with the diagnostic frame log.
 // A frame that arrives when the recording is behind its schedule is skipped: the canvas keeps
@@ -30,13 +30,10 @@ public:
     void Pause();
     void Resume();
 
-    // Encoder thread, or any thread once the recording has ended.
-    const std::vector<uint8_t>& FrameLog() const { return FFrameLog; }
+    // Encoder thread, or any thread once the recording has ended: one TMark per frame number
+    // (the form SaveFrameLog writes); empty when the log is off.
+    const QByteArray& FrameLog() const { return FFrameLog; }
     double FrameIntervalMs() const { return FFrameInterval; }
-
-    // The text of the log file: one line per frame from frame 2 up to the first unmarked one,
-    // "number=跳过" (skipped) or "number=抓屏" (grabbed).
-    static QString FrameLogText(const std::vector<uint8_t>& log);
 
 private:
     int64_t RecordingTimeMs(); // elapsed clock time less the paused time
@@ -44,7 +41,7 @@ private:
     TClock FClock;
     double FFrameInterval = 0; // milliseconds
     bool FLogEnabled = false;
-    std::vector<uint8_t> FFrameLog;
+    QByteArray FFrameLog;
     int64_t FFirstFrameTime = 0; // recording time of frame 1
 
     std::mutex FPauseMutex;

@@ -38,8 +38,8 @@ TEST(FramePacer, FirstFrameIsNeverSkippedNorLogged) {
     TFramePacer pacer("25/1", true, clock.Clock());
     clock.Now += 100000; // whatever came before does not matter
     EXPECT_TRUE(pacer.FrameIsDue(1));
-    ASSERT_EQ(pacer.FrameLog().size(), size_t(TFramePacer::FrameLogSize));
-    EXPECT_EQ(pacer.FrameLog()[1], TFramePacer::NoMark);
+    ASSERT_EQ(pacer.FrameLog().size(), TFramePacer::FrameLogSize);
+    EXPECT_EQ(pacer.FrameLog()[1], char(TFramePacer::NoMark));
     EXPECT_DOUBLE_EQ(pacer.FrameIntervalMs(), 40.0);
 }
 
@@ -53,11 +53,11 @@ TEST(FramePacer, SlowHandlerSkipsFramesAndMarksThem) {
 
     const auto& log = pacer.FrameLog();
     const auto skipped =
-        std::count(log.begin() + 2, log.begin() + frames + 1, TFramePacer::Skipped);
+        std::count(log.begin() + 2, log.begin() + frames + 1, char(TFramePacer::Skipped));
     const auto grabbed =
-        std::count(log.begin() + 2, log.begin() + frames + 1, TFramePacer::Grabbed);
+        std::count(log.begin() + 2, log.begin() + frames + 1, char(TFramePacer::Grabbed));
     EXPECT_EQ(skipped + grabbed, frames - 1); // every frame after the first is marked
-    EXPECT_EQ(log[frames + 1], TFramePacer::NoMark);
+    EXPECT_EQ(log[frames + 1], char(TFramePacer::NoMark));
     // 4 s of recording at 100 ms a grab leaves room for about 40 grabs, no more.
     EXPECT_GE(source.Grabs, 35);
     EXPECT_LE(source.Grabs, 41);
@@ -97,7 +97,7 @@ TEST(FramePacer, PausedTimeDoesNotCountAsBehind) {
         unawareSkips += unaware.FrameIsDue(n) ? 0 : 1;
     }
     const auto& log = pacer.FrameLog();
-    EXPECT_EQ(std::count(log.begin() + 2, log.begin() + 101, TFramePacer::Grabbed), 99);
+    EXPECT_EQ(std::count(log.begin() + 2, log.begin() + 101, char(TFramePacer::Grabbed)), 99);
     EXPECT_EQ(source.Grabs, 100);
     // Counting the pause as recording time would have skipped every frame after it.
     EXPECT_EQ(unawareSkips, 75);
@@ -112,7 +112,7 @@ TEST(FramePacer, PauseInProgressIsExcluded) {
     clock.Now += 5000;
     // A frame handled while the pause is still being reported is not behind.
     EXPECT_TRUE(pacer.FrameIsDue(2));
-    EXPECT_TRUE(pacer.FrameLog().empty());
+    EXPECT_TRUE(pacer.FrameLog().isEmpty());
 }
 
 TEST(FramePacer, LogStopsBeforeItsEnd) {
@@ -126,17 +126,6 @@ TEST(FramePacer, LogStopsBeforeItsEnd) {
     pacer.FrameIsDue(TFramePacer::FrameLogSize);
     pacer.FrameIsDue(TFramePacer::FrameLogSize + 10);
     const auto& log = pacer.FrameLog();
-    EXPECT_EQ(log[size_t(last)], TFramePacer::Grabbed);
-    EXPECT_EQ(log[size_t(TFramePacer::FirstUnloggedFrame)], TFramePacer::NoMark);
-}
-
-TEST(FramePacer, LogTextRunsFromFrameTwoToTheFirstGap) {
-    std::vector<uint8_t> log(10, TFramePacer::NoMark);
-    log[1] = TFramePacer::Grabbed; // frame 1 is never written
-    log[2] = TFramePacer::Grabbed;
-    log[3] = TFramePacer::Skipped;
-    log[4] = TFramePacer::Grabbed;
-    log[6] = TFramePacer::Grabbed; // after the gap
-    EXPECT_EQ(TFramePacer::FrameLogText(log), QString("2=抓屏\n3=跳过\n4=抓屏\n"));
-    EXPECT_EQ(TFramePacer::FrameLogText(std::vector<uint8_t>(5, 0)), QString());
+    EXPECT_EQ(log[qsizetype(last)], char(TFramePacer::Grabbed));
+    EXPECT_EQ(log[qsizetype(TFramePacer::FirstUnloggedFrame)], char(TFramePacer::NoMark));
 }
