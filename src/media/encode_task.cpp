@@ -2,6 +2,7 @@
 
 #include "media/frame_canvas.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
@@ -111,7 +112,8 @@ struct TEncodeTask::TVideoOut {
     int64_t HeldEndUs = 0;
     int64_t NextPts = 0;
     int64_t MaxPts = -1;
-    bool Finished = false;
+    bool Finished = false; // takes no more pictures
+    bool Flushed = false;  // its encoder has given its last packets
     int64_t Frames = 0;
     int Quality = 0;
     // Input hook and preview pictures.
@@ -153,7 +155,8 @@ struct TEncodeTask::TAudioOut {
     bool Started = false;
     int64_t NextPts = 0;
     int64_t MaxPts = -1;
-    bool Finished = false;
+    bool Finished = false; // takes no more samples
+    bool Flushed = false;  // its encoder has given its last packets
 
     ~TAudioOut() {
         av_channel_layout_uninit(&InLayout);
@@ -179,6 +182,7 @@ struct TEncodeTask::TOutput {
     int TaskIndex = 0;
     TAvPacketPtr Packet{av_packet_alloc()};
     int64_t WrittenUs = 0;
+    bool Direct = false; // one stream left: packets go straight to the muxer
     int WriteErrorCode = 0;
     bool DiskFull = false;
     TClock::time_point Started{};
@@ -203,7 +207,8 @@ struct TEncodeTask::TOutput {
             WrittenUs = std::max(WrittenUs, av_rescale_q(APacket->pts + APacket->duration,
                                                          AEnc->time_base, MicrosecondBase));
         av_packet_rescale_ts(APacket, AEnc->time_base, ASt->time_base);
-        const int err = av_interleaved_write_frame(Context, APacket);
+        const int err = Direct ? av_write_frame(Context, APacket)
+                               : av_interleaved_write_frame(Context, APacket);
         if (err < 0) {
             WriteErrorCode = err;
             return false;
@@ -510,12 +515,32 @@ struct TEncodeTask::TOutput {
     }
 
     void FlushAudio(TAudioOut& AA) {
-        if (AA.Swr && !AA.Finished)
+        if (AA.Swr)
             ConvertIntoFifo(AA, nullptr, 0);
-        if (!AA.Finished)
-            DrainAudio(AA, true);
+        DrainAudio(AA, true);
         if (!Failed())
             Encode(AA.Enc.get(), AA.St, nullptr, nullptr);
+    }
+
+    // Flushes the encoders of streams that take nothing more. Once only one stream is left,
+    // the muxer's queue is emptied and the rest goes straight to it: the interleaver would
+    // otherwise hold everything back waiting for the ended stream.
+    void EndFinishedStreams() {
+        if (Video && Video->Finished && !Video->Flushed) {
+            Video->Flushed = true;
+            FlushVideo(*Video);
+        }
+        if (Audio && Audio->Finished && !Audio->Flushed) {
+            Audio->Flushed = true;
+            FlushAudio(*Audio);
+        }
+        const int open = (Video && !Video->Flushed) + (Audio && !Audio->Flushed);
+        if (Video && Audio && open <= 1 && !Direct && !Failed()) {
+            const int err = av_interleaved_write_frame(Context, nullptr);
+            if (err < 0)
+                WriteErrorCode = err;
+            Direct = true;
+        }
     }
 
     // ---- progress
@@ -832,8 +857,14 @@ bool TEncodeTask::SetOutput(const QString& AFileName, const TOutputOptions& AOpt
     TakeAvLogError();
     err = avformat_init_output(oc, nullptr);
     if (err < 0) {
-        AError = QStringLiteral("Cannot set up the %1 container for \"%2\"%3")
-                     .arg(Utf8(format->name), AFileName, AvReason(err));
+        QStringList streams;
+        if (out->Video)
+            streams << QStringLiteral("%1 video").arg(Utf8(out->Video->Enc->codec->name));
+        if (out->Audio)
+            streams << QStringLiteral("%1 sound").arg(Utf8(out->Audio->Enc->codec->name));
+        AError = QStringLiteral("Cannot put %1 into the %2 container \"%3\"%4")
+                     .arg(streams.join(QStringLiteral(" and ")), Utf8(format->name), AFileName,
+                          AvReason(err));
         return false;
     }
 
@@ -916,6 +947,11 @@ TTerminateInfo TEncodeTask::Run(TTaskControl& AControl, ITaskEvents& AEvents) {
             }
             if (r == TReadResult::End) {
                 ended[pick] = true;
+                if (out.Video && out.Video->Input == pick)
+                    out.Video->Finished = true;
+                if (out.Audio && out.Audio->Input == pick)
+                    out.Audio->Finished = true;
+                out.EndFinishedStreams();
                 continue;
             }
             nextUs[pick] = std::max(nextUs[pick], frame.TimeUs + frame.DurationUs);
@@ -925,14 +961,16 @@ TTerminateInfo TEncodeTask::Run(TTaskControl& AControl, ITaskEvents& AEvents) {
             else if (out.Audio && out.Audio->Input == pick && out.Audio->Stream == frame.Stream &&
                      !out.Audio->Finished)
                 out.PushAudio(*out.Audio, frame);
+            out.EndFinishedStreams();
             if (TClock::now() - out.LastProgress >= ProgressInterval)
                 out.ReportProgress();
         }
         if (headerWritten && !out.WriteErrorCode) {
             if (out.Video)
-                out.FlushVideo(*out.Video);
+                out.Video->Finished = true;
             if (out.Audio)
-                out.FlushAudio(*out.Audio);
+                out.Audio->Finished = true;
+            out.EndFinishedStreams();
         }
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
