@@ -196,8 +196,9 @@ struct TFFEncoder::TImpl : ITaskEvents {
                 std::unique_lock lock(slotMutex);
                 slotFreed.wait(lock, [&] { return running < AMaxThreads; });
             }
-            if (AControl->StopRequested()) {
-                // Stopped before its turn: the task never ran and its file is untouched.
+            if (int(i) >= AMaxThreads && AControl->StopRequested()) {
+                // Stopped while waiting for its turn: the task never ran and its file is
+                // untouched. Tasks that Start could run at once do run, and close their files.
                 results[i].TaskIndex = ATasks[i]->Index();
                 RaiseTerminate(results[i]);
                 continue;

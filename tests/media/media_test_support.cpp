@@ -54,7 +54,9 @@ QJsonObject TProbe::Stream(const QString& AType) const {
     return {};
 }
 
-double TProbe::Duration() const { return Format.value("duration").toString().toDouble(); }
+double TProbe::Duration() const {
+    return Format.value("duration").toString().toDouble();
+}
 
 TProbe Probe(const QString& AFileName) {
     TProbe probe;
@@ -161,8 +163,8 @@ TTestFrameSource::TTestFrameSource(bool ANoise) {
             if (FNoise.empty()) {
                 std::memset(ACanvas.ScanLine(y), level, row);
             } else {
-                const size_t at = (size_t(y) * 977 + size_t(AInfo.FrameNumber) * 4099) %
-                                  (FNoise.size() - row);
+                const size_t at =
+                    (size_t(y) * 977 + size_t(AInfo.FrameNumber) * 4099) % (FNoise.size() - row);
                 std::memcpy(ACanvas.ScanLine(y), FNoise.data() + at, row);
             }
         }

@@ -63,7 +63,8 @@ TEST_F(EncoderErrors, AddTaskFailsWithAMessageThatSaysWhat) {
         {Wav, "-foo 1", {"-foo"}},
         {Wav, "-f nosuchformat", {"nosuchformat", "-f"}},
         {Wav, "-ar", {"-ar"}},
-        {"999999999", "-f frameinput -input_type canvas -pix_fmt bgr24 -r 15/1 -s 64x48",
+        {"999999999",
+         "-f frameinput -input_type canvas -pix_fmt bgr24 -r 15/1 -s 64x48",
          {"999999999"}},
         {"abc", "-f frameinput -r 15/1 -s 64x48", {"abc"}},
         {id, "-f frameinput -input_type canvas -pix_fmt bgr24 -r 15/1", {"-s"}},
@@ -143,16 +144,20 @@ TEST_F(EncoderErrors, AFullDiskEndsTheTaskAndLeavesAPlayableFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " reserve " + std::to_string(c.Reserve));
-        const QString out = Dir->filePath(QStringLiteral("full%1%2").arg(c.Reserve).arg(c.Extension));
+        const QString out =
+            Dir->filePath(QStringLiteral("full%1%2").arg(c.Reserve).arg(c.Extension));
         const int64_t disk = 1200 * 1024;
         TTestFrameSource source(true);
         TFFEncoder encoder;
         encoder.TriggerEventInMainThread = false;
         encoder.SetDiskSpaceForTesting(disk, c.Reserve);
         TEventLog log(encoder);
-        ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 320, 240, false)), 0);
+        ASSERT_EQ(
+            encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 320, 240, false)),
+            0);
         ASSERT_GE(encoder.AddInput(0, Wav, TInputOptions()), 0);
-        ASSERT_GE(encoder.SetOutput(0, out, Output(RecorderOutputOptions(c.Type, "320x240", "15/1"))), 0)
+        ASSERT_GE(
+            encoder.SetOutput(0, out, Output(RecorderOutputOptions(c.Type, "320x240", "15/1"))), 0)
             << encoder.LastErrMsg().toStdString();
         ASSERT_GE(encoder.Start(1), 0);
         ASSERT_TRUE(log.WaitForEnd());
@@ -178,8 +183,10 @@ TEST_F(EncoderErrors, ARefusedFrameEndsTheTaskWithAnException) {
     TFFEncoder encoder;
     encoder.TriggerEventInMainThread = false;
     TEventLog log(encoder);
-    ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 160, 120, false)), 0);
-    ASSERT_GE(encoder.SetOutput(0, out, Output(RecorderOutputOptions("WMV", "160x120", "15/1"))), 0);
+    ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 160, 120, false)),
+              0);
+    ASSERT_GE(encoder.SetOutput(0, out, Output(RecorderOutputOptions("WMV", "160x120", "15/1"))),
+              0);
     ASSERT_GE(encoder.Start(1), 0);
     ASSERT_TRUE(log.WaitForEnd());
     const auto ends = log.Terminates();
@@ -196,7 +203,8 @@ TEST_F(EncoderErrors, AnAdapterDestroyedDuringTheRecordingEndsItWithAnException)
     encoder.TriggerEventInMainThread = false;
     TEventLog log(encoder);
     ASSERT_EQ(encoder.AddTask(source->Adapter.IdText(), FrameInputOptions("25/1", 160, 120)), 0);
-    ASSERT_GE(encoder.SetOutput(0, out, Output(RecorderOutputOptions("WMV", "160x120", "25/1"))), 0);
+    ASSERT_GE(encoder.SetOutput(0, out, Output(RecorderOutputOptions("WMV", "160x120", "25/1"))),
+              0);
     ASSERT_GE(encoder.Start(1), 0);
     while (source->Frames < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

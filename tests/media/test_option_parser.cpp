@@ -105,7 +105,8 @@ TEST(OptionParser, RefusesWithAMessageNamingTheOption) {
             ok = TOptionParser::ParseOutput(c.Text, o, error);
         }
         EXPECT_FALSE(ok) << c.Text;
-        EXPECT_TRUE(error.contains(QLatin1String(c.Named))) << c.Text << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.Named)))
+            << c.Text << ": " << error.toStdString();
     }
 }
 
@@ -134,9 +135,9 @@ TEST(LiveObjectRegistry, IdTextIsPlainPositiveDecimal) {
         const char* Text;
         bool Ok;
         int64_t Id;
-    } cases[] = {{"42", true, 42},   {"1", true, 1},      {"0", false, 0},
-                 {"-1", false, 0},   {"0x2a", false, 0},  {"", false, 0},
-                 {"12 ", false, 0},  {"99999999999999999999", false, 0}};
+    } cases[] = {
+        {"42", true, 42},   {"1", true, 1}, {"0", false, 0},   {"-1", false, 0},
+        {"0x2a", false, 0}, {"", false, 0}, {"12 ", false, 0}, {"99999999999999999999", false, 0}};
     for (const auto& c : cases) {
         int64_t id = 0;
         EXPECT_EQ(TLiveObjectRegistry::ParseId(c.Text, id), c.Ok) << c.Text;
