@@ -252,6 +252,8 @@ TFFEncoder::TFFEncoder() : FImpl(std::make_unique<TImpl>(*this)) {
 }
 
 TFFEncoder::~TFFEncoder() {
+    // No handler runs while the owner is being destroyed.
+    DetachEvents();
     Stop(true);
     FImpl->JoinSupervisor();
     FImpl->Gate->Owner = nullptr;

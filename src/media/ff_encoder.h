@@ -30,7 +30,7 @@ enum class TThreadPriority {
 class TFFEncoder {
 public:
     TFFEncoder();
-    // Owner thread. Stops every task and waits for them.
+    // Owner thread. Stops every task and waits for them; no event handler runs meanwhile.
     ~TFFEncoder();
     TFFEncoder(const TFFEncoder&) = delete;
     TFFEncoder& operator=(const TFFEncoder&) = delete;
@@ -72,7 +72,8 @@ public:
     // Stop(true) waits for it).
     void DetachEvents();
 
-    // Any thread. True from Start until the final OnTerminate has returned.
+    // Any thread. True from Start until every task has ended and the final OnTerminate has
+    // been raised (when raised on the worker: has returned).
     bool Working() const;
     // Any thread.
     bool Paused() const;

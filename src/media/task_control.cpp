@@ -4,13 +4,13 @@ void TTaskControl::RequestStop() {
     {
         std::lock_guard lock(FMutex);
         FStop = true;
+        FStopFlag = true;
     }
     FWake.notify_all();
 }
 
 bool TTaskControl::StopRequested() const {
-    std::lock_guard lock(FMutex);
-    return FStop;
+    return FStopFlag;
 }
 
 void TTaskControl::SetPaused(bool APaused) {
@@ -19,6 +19,7 @@ void TTaskControl::SetPaused(bool APaused) {
         if (APaused == FPaused)
             return;
         FPaused = APaused;
+        FPausedFlag = APaused;
         if (APaused)
             FPauseStart = TClock::now();
         else
@@ -28,8 +29,7 @@ void TTaskControl::SetPaused(bool APaused) {
 }
 
 bool TTaskControl::Paused() const {
-    std::lock_guard lock(FMutex);
-    return FPaused;
+    return FPausedFlag;
 }
 
 int64_t TTaskControl::RecordingTimeLocked() const {
@@ -44,6 +44,8 @@ int64_t TTaskControl::RecordingTimeUs() const {
 }
 
 bool TTaskControl::WaitWhilePaused() {
+    if (!FPausedFlag && !FStopFlag)
+        return true;
     std::unique_lock lock(FMutex);
     FWake.wait(lock, [&] { return FStop || !FPaused; });
     return !FStop;

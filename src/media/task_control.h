@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -39,6 +40,9 @@ private:
     std::condition_variable FWake;
     bool FStop = false;
     bool FPaused = false;
+    // Copies of the two flags for the per-frame checks, which then take no lock.
+    std::atomic<bool> FStopFlag{false};
+    std::atomic<bool> FPausedFlag{false};
     TClock::time_point FOrigin = TClock::now();
     TClock::time_point FPauseStart;
     TClock::duration FPausedTotal{0};
