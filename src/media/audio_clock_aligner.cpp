@@ -31,8 +31,8 @@ TAudioClockAligner::~TAudioClockAligner() {
 bool TAudioClockAligner::Init(QString& AError) {
     SwrContext* swr = nullptr;
     if (FRate <= 0 || FChannels <= 0 ||
-        swr_alloc_set_opts2(&swr, &FLayout, FFormat, FRate, &FLayout, FFormat, FRate, 0,
-                            nullptr) < 0) {
+        swr_alloc_set_opts2(&swr, &FLayout, FFormat, FRate, &FLayout, FFormat, FRate, 0, nullptr) <
+            0) {
         AError = QStringLiteral("Cannot set up the sound clock alignment");
         return false;
     }
@@ -62,8 +62,7 @@ void TAudioClockAligner::SkipBefore(int64_t AClockUs) {
 void TAudioClockAligner::SetCompensation() {
     // Ahead of the clock: fewer samples out; behind: more. Set again with every block, over
     // one second of samples, so it always follows the latest estimate.
-    const double ratio =
-        std::clamp(-FOffsetUs / 1e6 / CorrectionSeconds, -MaxStretch, MaxStretch);
+    const double ratio = std::clamp(-FOffsetUs / 1e6 / CorrectionSeconds, -MaxStretch, MaxStretch);
     const int distance = FRate;
     swr_set_compensation(FSwr.get(), int(std::lround(ratio * distance)), distance);
 }
@@ -103,8 +102,7 @@ void TAudioClockAligner::Push(const uint8_t* const* AData, int ACount, int64_t A
     }
     const bool planar = av_sample_fmt_is_planar(FFormat);
     const int planes = planar ? FChannels : 1;
-    const int64_t offset =
-        skip * av_get_bytes_per_sample(FFormat) * (planar ? 1 : FChannels);
+    const int64_t offset = skip * av_get_bytes_per_sample(FFormat) * (planar ? 1 : FChannels);
     std::vector<const uint8_t*> data(static_cast<size_t>(planes));
     for (int i = 0; i < planes; ++i)
         data[size_t(i)] = AData[i] + offset;
@@ -137,8 +135,8 @@ void TAudioClockAligner::Convert(const uint8_t* const* AData, int ACount,
 
 void TAudioClockAligner::ConvertSilence(int64_t ACount, std::vector<TBlock>& AOut) {
     uint8_t** silence = nullptr;
-    if (av_samples_alloc_array_and_samples(&silence, nullptr, FChannels, SilencePiece, FFormat,
-                                           0) < 0)
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, FChannels, SilencePiece, FFormat, 0) <
+        0)
         throw std::bad_alloc();
     av_samples_set_silence(silence, 0, SilencePiece, FChannels, FFormat);
     while (ACount > 0) {

@@ -38,7 +38,9 @@ std::unique_ptr<TCameraSource> TCameraSource::Open(const QString& AFormat, const
     if (!source->FPaced) {
         if (AOptions.Width > 0)
             av_dict_set(&dict, "video_size",
-                        QStringLiteral("%1x%2").arg(AOptions.Width).arg(AOptions.Height)
+                        QStringLiteral("%1x%2")
+                            .arg(AOptions.Width)
+                            .arg(AOptions.Height)
                             .toUtf8()
                             .constData(),
                         0);
@@ -105,8 +107,7 @@ std::unique_ptr<TCameraSource> TCameraSource::Open(const QString& AFormat, const
     s.Width = par->width;
     s.Height = par->height;
     // Compressed cameras tell their pixel format only with the first decoded picture.
-    s.PixelFormat =
-        par->format >= 0 ? AVPixelFormat(par->format) : AV_PIX_FMT_YUV420P;
+    s.PixelFormat = par->format >= 0 ? AVPixelFormat(par->format) : AV_PIX_FMT_YUV420P;
     s.FrameRate = av_guess_frame_rate(ctx, st, nullptr);
     if (s.FrameRate.num <= 0 || s.FrameRate.den <= 0)
         s.FrameRate = AVRational{30, 1};
@@ -177,7 +178,8 @@ bool TCameraSource::ReadPacket() {
             return false;
         }
         if (err < 0) {
-            FSink->Fail(QStringLiteral("Reading the camera \"%1\" failed%2").arg(FName, AvReason(err)));
+            FSink->Fail(
+                QStringLiteral("Reading the camera \"%1\" failed%2").arg(FName, AvReason(err)));
             return false;
         }
         if (FPacket->stream_index == FVideoIndex)

@@ -34,8 +34,7 @@ std::unique_ptr<TLiveSource> OpenCamera(const QString& AName, const TParsedInput
 }
 
 std::unique_ptr<TLiveSource> OpenNamedSound(const QString& AName,
-                                            const TParsedInputOptions& AOptions,
-                                            QString& AError) {
+                                            const TParsedInputOptions& AOptions, QString& AError) {
     TCaptureDevice device;
     if (!FindCaptureDevice(TDeviceKind::Audio, AName, &device)) {
         AError = QStringLiteral("No sound input is named \"%1\"").arg(AName);
@@ -92,8 +91,7 @@ std::unique_ptr<TMediaInput> OpenDshow(const QString& AFileName,
 }
 
 std::unique_ptr<TMediaInput> OpenGdiCapture(const QString& AFileName,
-                                            const TParsedInputOptions& AOptions,
-                                            QString& AError) {
+                                            const TParsedInputOptions& AOptions, QString& AError) {
     if (!AOptions.InputType.isEmpty() || AOptions.Width > 0 || AOptions.FrameRate.num > 0 ||
         AOptions.PixelFormat != AV_PIX_FMT_NONE) {
         AError = QStringLiteral("The gdicapture input records sound only: it takes -ar, -ac, "

@@ -21,6 +21,5 @@ bool IsLiveDeviceFormat(const QString& AFormat);
 
 // Owner thread. Opens the devices that AFileName names; null with AError (naming the device)
 // when one cannot be found or opened.
-std::unique_ptr<TMediaInput> OpenLiveDeviceInput(const QString& AFileName,
-                                                 const TParsedInputOptions& AOptions,
-                                                 QString& AError);
+std::unique_ptr<TMediaInput>
+OpenLiveDeviceInput(const QString& AFileName, const TParsedInputOptions& AOptions, QString& AError);

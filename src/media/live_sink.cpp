@@ -73,8 +73,7 @@ TReadResult TLiveSink::Take(TItem& AItem, QString& AError) {
         }
         TQueue* pick = nullptr;
         for (TQueue& q : FQueues)
-            if (!q.Items.empty() &&
-                (!pick || q.Items.front().TimeUs < pick->Items.front().TimeUs))
+            if (!q.Items.empty() && (!pick || q.Items.front().TimeUs < pick->Items.front().TimeUs))
                 pick = &q;
         bool more = false;
         if (pick) {

@@ -13,6 +13,9 @@ namespace {
 constexpr pa_usec_t FragmentUs = 10000;
 // A latency figure above this is taken as a measuring glitch.
 constexpr int64_t MaxLatencyUs = 500000;
+// Sound that is later than this is given up for silence (see KeepUp), down to FillLagUs.
+constexpr int64_t MaxLagUs = 200000;
+constexpr int64_t FillLagUs = 120000;
 
 pa_sample_format_t PulseFormat(AVSampleFormat AFormat) {
     switch (av_get_packed_sample_fmt(AFormat)) {
@@ -193,6 +196,7 @@ void TPulseSource::Run() {
                             .arg(FName, ServerReason()));
             break;
         }
+        KeepUp();
         if (TClock::now() - FLastData > StallTimeout) {
             FSink->Fail(QStringLiteral("The sound input \"%1\" delivered no sound for %2 "
                                        "seconds")
@@ -263,6 +267,32 @@ void TPulseSource::Deliver() {
         av_samples_set_silence(data, 0, count, FSpec.channels, FStream.SampleFormat);
     FBlocks.clear();
     FAligner->Push(data, count, clockUs - latencyUs, FBlocks);
+    Hand();
+}
+
+void TPulseSource::KeepUp() {
+    // The task reads the input that is furthest behind, so sound that is late (a device that
+    // is starting up, a server that renders in large blocks, a device that hangs) would hold
+    // up the pictures too. Silence stands in for sound that is more than MaxLagUs late; what
+    // arrives for that time later is dropped.
+    if (FSink->Paused())
+        return;
+    const int64_t targetUs = FSink->ClockUs() - FillLagUs;
+    const int64_t endUs = FAligner->Started() ? FAligner->TimelineEndUs() : 0;
+    if (targetUs + FillLagUs - endUs <= MaxLagUs)
+        return;
+    const int count = int(av_rescale(targetUs - endUs, FSpec.rate, 1000000));
+    if (count <= 0)
+        return;
+    FSilence.resize(size_t(count) * FFrameBytes);
+    uint8_t* data[1] = {FSilence.data()};
+    av_samples_set_silence(data, 0, count, FSpec.channels, FStream.SampleFormat);
+    FBlocks.clear();
+    FAligner->Push(data, count, targetUs, FBlocks);
+    Hand();
+}
+
+void TPulseSource::Hand() {
     for (auto& block : FBlocks) {
         TLiveSink::TItem item;
         item.Stream = FStreamIndex;

@@ -17,8 +17,9 @@
 // at Start on a capture thread of the source's own. The capture thread stamps the sound on the
 // recording clock and keeps it there with a TAudioClockAligner; it drops what arrives while
 // the task is paused, and replaces the sound by silence while the pause flag is non-zero.
-// A lost server, a removed source or a source that delivers nothing for StallTimeout ends
-// the input with an error.
+// Sound that is late by more than a fraction of a second is given up for silence, so that a
+// slow device never holds up the pictures. A lost server, a removed source or a source that
+// delivers nothing for StallTimeout ends the input with an error.
 class TPulseSource : public TLiveSource {
 public:
     struct TSpec {
@@ -53,6 +54,8 @@ private:
     void Run();
     void OnReadable();
     void Deliver();
+    void KeepUp();
+    void Hand();
     QString ServerReason() const;
 
     QString FName;
@@ -71,6 +74,7 @@ private:
     std::thread FThread;
     std::atomic<bool> FStop{false};
     std::vector<uint8_t> FBuffer;
+    std::vector<uint8_t> FSilence;
     std::vector<TAudioClockAligner::TBlock> FBlocks;
     TClock::time_point FLastData{};
     bool FSawPause = false;
