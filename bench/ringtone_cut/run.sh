@@ -2,11 +2,11 @@
 # Ringtone cut and full-length transcode of a generated 10-minute stereo 44.1 kHz WAV:
 # TFFEncoder (marowen_encode) against the ffmpeg command line with the same options, CPU
 # seconds (user + system) side by side, median of RUNS alternating runs. Prints the ratio last.
-# Usage: bench/ringtone_cut/run.sh   (BUILD_DIR=build RUNS=5 to change)
+# Usage: bench/ringtone_cut/run.sh   (BUILD_DIR=build RUNS=9 to change)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
-runs=${RUNS:-5}
+runs=${RUNS:-9}
 tool=$build/bench/ringtone_cut/marowen_encode
 cmake --build "$build" --target marowen_encode >/dev/null
 command -v ffmpeg >/dev/null || { echo "ffmpeg is needed (scripts/setup --test)" >&2; exit 1; }

@@ -9,7 +9,8 @@
 // (a multiple of 4), so Image() can wrap the pixels without copying.
 //
 // The encoder hands a canvas to a handler "locked": it holds Mutex() for the duration of the
-// call. Another thread that touches the pixels must lock it too.
+// call, so the handler must not lock it again. Any other thread that touches the pixels while
+// the canvas is in use locks it first.
 class TFrameCanvas {
 public:
     // ABitsPerPixel is 24 or 32; the pixels start black (and opaque for 32).

@@ -40,20 +40,17 @@ int TFrameInputLink::CallLocked(TFrameCanvas& ACanvas, const TInputFrameInfo& AI
 
 int TFrameInputLink::ReadFrame(TFrameCanvas& ACanvas, const TInputFrameInfo& AInfo,
                                QString& AError) {
-    bool onMain = false;
     {
         std::lock_guard lock(Mutex);
         if (!Adapter || !Adapter->TriggerEventInMainThread || !TMainThreadQueue::Available())
             return CallLocked(ACanvas, AInfo, AError);
-        onMain = true;
     }
     // The worker waits without holding the link, so the adapter may be destroyed on the main
     // thread meanwhile; the call then finds it gone.
     int result = -1;
-    if (onMain)
-        TMainThreadQueue::RunBlocking([&] {
-            std::lock_guard lock(Mutex);
-            result = CallLocked(ACanvas, AInfo, AError);
-        });
+    TMainThreadQueue::RunBlocking([&] {
+        std::lock_guard lock(Mutex);
+        result = CallLocked(ACanvas, AInfo, AError);
+    });
     return result;
 }

@@ -4,10 +4,15 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 int64_t NowMs() {
@@ -24,21 +29,64 @@ QTemporaryDir MakeScratchDir() {
     return QTemporaryDir(base + QStringLiteral("/media-XXXXXX"));
 }
 
+// fork and exec rather than QProcess: after a QProcess start ThreadSanitizer no longer sees
+// the main thread's mutex operations and reports races that are not there.
 bool RunTool(const QString& AProgram, const QStringList& AArguments, QByteArray* AOutput,
              int ATimeoutMs) {
-    QProcess p;
-    p.start(AProgram, AArguments);
-    if (!p.waitForStarted(10000))
+    std::vector<QByteArray> storage{AProgram.toLocal8Bit()};
+    for (const QString& a : AArguments)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return false;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(ATimeoutMs)) {
-        p.kill();
-        p.waitForFinished();
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(devNull, 0);
+        ::dup2(pipeFds[1], 1);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    ::close(devNull);
+    if (pid < 0) {
+        ::close(pipeFds[0]);
         return false;
     }
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    bool timedOut = false;
+    for (;;) {
+        const qint64 left = ATimeoutMs - timer.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof(buffer));
+        if (n > 0)
+            output.append(buffer, int(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(pipeFds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (AOutput)
-        *AOutput = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        *AOutput = output;
+    return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool RunFfmpeg(const QStringList& AArguments) {

@@ -1,5 +1,6 @@
 #include "media_test_support.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,4 +108,25 @@ TEST_F(Cutting, ASegmentBeyondTheEndStopsAtTheEnd) {
     const QVector<int16_t> samples = DecodeMono(ring, 44100);
     EXPECT_NEAR(samples.size(), 3 * 44100, Mp3FrameSamples);
     EXPECT_NEAR(ToneFrequency(samples, 44100, 0.5, 2.5), 500, 5);
+}
+
+// "-re" reads a file at the pace of the recording clock, not as fast as it can.
+TEST_F(Cutting, RealTimeInputIsReadAtItsOwnPace) {
+    const QString input = Dir->filePath("paced.wav");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=f=500:r=22050:d=1.5", input}));
+    TFFEncoder encoder;
+    encoder.TriggerEventInMainThread = false;
+    TEventLog log(encoder);
+    TInputOptions in;
+    in.Options = "-re";
+    ASSERT_EQ(encoder.AddTask(input, in), 0) << encoder.LastErrMsg().toStdString();
+    TOutputOptions out;
+    out.Options = "-c:a libmp3lame";
+    ASSERT_GE(encoder.SetOutput(0, Dir->filePath("paced.mp3"), out), 0);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_GE(encoder.Start(1), 0);
+    ASSERT_TRUE(log.WaitForEnd());
+    EXPECT_GE(timer.elapsed(), 1300);
+    EXPECT_FALSE(log.Terminates().back().Exception);
 }

@@ -260,9 +260,11 @@ TEST_F(Recording, AThreadCountLimitsTheTasksRunningAtOnce) {
 // With TriggerEventInMainThread the events run on the main thread; the video hook sees every
 // decoded picture and what it paints is encoded; preview pictures have the input's size.
 TEST_F(Recording, MainThreadEventsHookAndPreview) {
-    const QString input = Dir->filePath("clip.mp4");
+    // Raw video: a decoder without frame threads, whose own synchronisation the thread
+    // checker cannot see inside the uninstrumented libraries.
+    const QString input = Dir->filePath("clip.nut");
     ASSERT_TRUE(
-        RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=2", "-c:v", "mpeg4", input}));
+        RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=2", "-c:v", "rawvideo", input}));
     const QString file = Dir->filePath("hooked.wmv");
     TFFEncoder encoder;
     ASSERT_TRUE(encoder.TriggerEventInMainThread);
