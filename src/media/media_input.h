@@ -1,0 +1,64 @@
+#pragma once
+
+#include "media/av_support.h"
+#include "media/option_parser.h"
+#include "media/task_control.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// One stream of an input, as decoded.
+struct TInputStream {
+    AVMediaType Type = AVMEDIA_TYPE_UNKNOWN;
+    bool AttachedPicture = false; // cover art: never used as video
+    // Video.
+    int Width = 0;
+    int Height = 0;
+    AVPixelFormat PixelFormat = AV_PIX_FMT_NONE;
+    AVRational FrameRate{0, 0};
+    AVRational SampleAspect{0, 1};
+    // Audio.
+    int SampleRate = 0;
+    int Channels = 0;
+    AVSampleFormat SampleFormat = AV_SAMPLE_FMT_NONE;
+};
+
+enum class TReadResult { Frame, End, Stopped, Error };
+
+// A decoded picture or block of samples.
+struct TInputFrame {
+    int Stream = -1;          // index into Streams()
+    AVFrame* Frame = nullptr; // owned by the input, valid until its next Read
+    int64_t TimeUs = 0;       // from the input's start
+    int64_t DurationUs = 0;
+};
+
+// What a task reads from: a file, the frame input device, and later live devices that capture
+// on threads of their own (they hand data over in Read, wait with TTaskControl::WaitFor so a
+// stop wakes them, and drop what arrives while TTaskControl::Paused()).
+class TMediaInput {
+public:
+    virtual ~TMediaInput() = default;
+    // For messages.
+    virtual QString Name() const = 0;
+    virtual const std::vector<TInputStream>& Streams() const = 0;
+    // Microseconds, -1 when unknown or live.
+    virtual int64_t DurationUs() const { return -1; }
+    // Tags (title, artist, ...) that an output may carry over.
+    virtual const AVDictionary* Metadata() const { return nullptr; }
+    // Owner thread: decode these streams (indexes into Streams()), skip the others.
+    virtual bool SelectStreams(const std::vector<int>& AStreams, QString& AError) = 0;
+    // Worker thread, once before the first Read. ASkipToUs > 0: the task drops what comes
+    // before that time, so a file may seek close to it.
+    virtual void Begin(TTaskControl& AControl, int64_t ASkipToUs) = 0;
+    // Worker thread. Blocks until a frame, the end, a stop or an error.
+    virtual TReadResult Read(TInputFrame& AFrame, QString& AError) = 0;
+    // Worker thread, once after the last Read.
+    virtual void End() {}
+};
+
+// Opens the input that the file name and options name ("-f frameinput": the adapter whose id
+// the file name is; otherwise whatever libavformat opens). Null with AError on failure.
+std::unique_ptr<TMediaInput> OpenMediaInput(const QString& AFileName,
+                                            const TParsedInputOptions& AOptions, QString& AError);

@@ -1,0 +1,247 @@
+#include "media_test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+QTemporaryDir MakeScratchDir() {
+    QString base = qEnvironmentVariable("MAROWEN_TEST_WORK");
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return QTemporaryDir(base + QStringLiteral("/media-XXXXXX"));
+}
+
+// fork and exec rather than QProcess: after a QProcess start ThreadSanitizer no longer sees
+// the main thread's mutex operations and reports races that are not there.
+bool RunTool(const QString& AProgram, const QStringList& AArguments, QByteArray* AOutput,
+             int ATimeoutMs) {
+    std::vector<QByteArray> storage{AProgram.toLocal8Bit()};
+    for (const QString& a : AArguments)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return false;
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(devNull, 0);
+        ::dup2(pipeFds[1], 1);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    ::close(devNull);
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        return false;
+    }
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    bool timedOut = false;
+    for (;;) {
+        const qint64 left = ATimeoutMs - timer.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof(buffer));
+        if (n > 0)
+            output.append(buffer, int(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(pipeFds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (AOutput)
+        *AOutput = output;
+    return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunFfmpeg(const QStringList& AArguments) {
+    return RunTool(QStringLiteral("ffmpeg"),
+                   QStringList{"-nostdin", "-y", "-hide_banner", "-loglevel", "error"} +
+                       AArguments);
+}
+
+QJsonObject TProbe::Stream(const QString& AType) const {
+    for (const auto& s : Streams)
+        if (s.value("codec_type").toString() == AType)
+            return s;
+    return {};
+}
+
+double TProbe::Duration() const {
+    return Format.value("duration").toString().toDouble();
+}
+
+TProbe Probe(const QString& AFileName) {
+    TProbe probe;
+    QByteArray out;
+    if (!RunTool(QStringLiteral("ffprobe"),
+                 {"-v", "error", "-show_format", "-show_streams", "-of", "json", AFileName}, &out))
+        return probe;
+    const QJsonObject root = QJsonDocument::fromJson(out).object();
+    probe.Opened = root.contains("format");
+    probe.Format = root.value("format").toObject();
+    for (const auto& s : root.value("streams").toArray())
+        probe.Streams.append(s.toObject());
+    return probe;
+}
+
+int CountVideoFrames(const QString& AFileName) {
+    QByteArray out;
+    if (!RunTool(QStringLiteral("ffprobe"),
+                 {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                  "stream=nb_read_frames", "-of", "csv=p=0", AFileName},
+                 &out))
+        return -1;
+    bool ok = false;
+    const int n = out.trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+QVector<int16_t> DecodeMono(const QString& AFileName, int ARate) {
+    QByteArray out;
+    QVector<int16_t> samples;
+    if (!RunTool(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-v", "error", "-i", AFileName, "-f", "s16le", "-ac", "1", "-ar",
+                  QString::number(ARate), "-"},
+                 &out))
+        return samples;
+    samples.resize(out.size() / 2);
+    std::memcpy(samples.data(), out.constData(), size_t(samples.size()) * 2);
+    return samples;
+}
+
+double ToneFrequency(const QVector<int16_t>& ASamples, int ARate, double AFromS, double AToS) {
+    const int from = int(AFromS * ARate);
+    const int to = std::min<int>(int(AToS * ARate), int(ASamples.size()));
+    if (to - from < 2)
+        return 0;
+    int crossings = 0;
+    for (int i = from + 1; i < to; ++i)
+        if ((ASamples[i - 1] < 0) != (ASamples[i] < 0))
+            ++crossings;
+    return crossings / 2.0 / (double(to - from) / ARate);
+}
+
+TEventLog::TEventLog(TFFEncoder& AEncoder) : FStartMs(NowMs()) {
+    AEncoder.OnProgress = [this](TFFEncoder&, const TProgressInfo& AInfo) {
+        std::lock_guard lock(FMutex);
+        FProgress.push_back({AInfo, NowMs() - FStartMs});
+    };
+    AEncoder.OnTerminate = [this](TFFEncoder&, const TTerminateInfo& AInfo) {
+        std::lock_guard lock(FMutex);
+        FTerminates.push_back(AInfo);
+        FEnded.notify_all();
+    };
+}
+
+bool TEventLog::WaitForEnd(int ATimeoutMs) {
+    std::unique_lock lock(FMutex);
+    return FEnded.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [&] {
+        for (const auto& t : FTerminates)
+            if (t.TaskIndex < 0)
+                return true;
+        return false;
+    });
+}
+
+std::vector<TEventLog::TProgressEntry> TEventLog::Progress() const {
+    std::lock_guard lock(FMutex);
+    return FProgress;
+}
+
+std::vector<TTerminateInfo> TEventLog::Terminates() const {
+    std::lock_guard lock(FMutex);
+    return FTerminates;
+}
+
+TTestFrameSource::TTestFrameSource(bool ANoise) {
+    if (ANoise) {
+        FNoise.resize(1 << 22);
+        uint32_t x = 12345;
+        for (auto& b : FNoise) {
+            x = x * 1103515245u + 12345u;
+            b = uint8_t(x >> 24);
+        }
+    }
+    Adapter.OnReadFrameCanvas = [this](TFrameInputAdapter&, TFrameCanvas& ACanvas,
+                                       const TInputFrameInfo& AInfo) {
+        const int now = ++Concurrent;
+        int seen = MaxConcurrent;
+        while (now > seen && !MaxConcurrent.compare_exchange_weak(seen, now)) {
+        }
+        ++Frames;
+        const uint8_t level = uint8_t(AInfo.FrameNumber * 7 % 256);
+        const size_t row = size_t(ACanvas.Width()) * 3;
+        for (int y = 0; y < ACanvas.Height(); ++y) {
+            if (FNoise.empty()) {
+                std::memset(ACanvas.ScanLine(y), level, row);
+            } else {
+                const size_t at =
+                    (size_t(y) * 977 + size_t(AInfo.FrameNumber) * 4099) % (FNoise.size() - row);
+                std::memcpy(ACanvas.ScanLine(y), FNoise.data() + at, row);
+            }
+        }
+        --Concurrent;
+        return FailAtFrame && AInfo.FrameNumber >= FailAtFrame ? -1 : 0;
+    };
+}
+
+TInputOptions FrameInputOptions(const QString& ARate, int AWidth, int AHeight, bool ARealTime) {
+    TInputOptions o;
+    o.Options = QStringLiteral("-f frameinput%1 -input_type canvas -pix_fmt bgr24 -r %2 -s %3x%4")
+                    .arg(ARealTime ? " -re" : "")
+                    .arg(ARate)
+                    .arg(AWidth)
+                    .arg(AHeight);
+    return o;
+}
+
+QString RecorderOutputOptions(const QString& AType, const QString& ASize, const QString& ARate) {
+    if (AType == "WMV")
+        return QStringLiteral("-c:a wmav2 -ac 2 -ar 44100 -b:a 128k -c:v msmpeg4 -s %1 -b:v "
+                              "10000k -r %2")
+            .arg(ASize, ARate);
+    if (AType == "MP4" || AType == "MOV")
+        return QStringLiteral("-c:a aac -strict experimental -ac 2 -ar 44100 -b:a 128k -c:v mpeg4 "
+                              "-s %1 -b:v 10000k -r %2")
+            .arg(ASize, ARate);
+    if (AType == "FLV")
+        return QStringLiteral("-f flv -ac 2 -ar 22050 -b:a 128k -s %1 -b:v 10000k -r %2")
+            .arg(ASize, ARate);
+    return QString();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "media/ff_encoder.h"
+#include "media/frame_input_adapter.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+// Helpers for the media tests: scratch folders, the ffmpeg/ffprobe oracles, and a recorder
+// of encoder events.
+
+// A scratch folder below $MAROWEN_TEST_WORK (or the system's temporary folder).
+QTemporaryDir MakeScratchDir();
+
+// Runs a program with an argument list; its standard output in AOutput. True on exit code 0.
+bool RunTool(const QString& AProgram, const QStringList& AArguments, QByteArray* AOutput = nullptr,
+             int ATimeoutMs = 120000);
+// ffmpeg -nostdin -y -loglevel error ARGS.
+bool RunFfmpeg(const QStringList& AArguments);
+
+// ffprobe's view of a file; empty objects when it cannot open it.
+struct TProbe {
+    bool Opened = false;
+    QJsonObject Format;
+    QList<QJsonObject> Streams;
+    // The first stream of that type ("audio", "video"), empty if none.
+    QJsonObject Stream(const QString& AType) const;
+    double Duration() const;
+};
+TProbe Probe(const QString& AFileName);
+// Decoded video frames of the first video stream, -1 on failure.
+int CountVideoFrames(const QString& AFileName);
+// The file decoded to mono signed 16-bit samples at ARate.
+QVector<int16_t> DecodeMono(const QString& AFileName, int ARate);
+// Frequency from zero crossings of samples in [AFromS, AToS).
+double ToneFrequency(const QVector<int16_t>& ASamples, int ARate, double AFromS, double AToS);
+
+// Collects the events of an encoder whose events come on its workers.
+class TEventLog {
+public:
+    explicit TEventLog(TFFEncoder& AEncoder);
+    // Waits for the final OnTerminate; false on timeout.
+    bool WaitForEnd(int ATimeoutMs = 60000);
+
+    struct TProgressEntry {
+        TProgressInfo Info;
+        int64_t AtMs;
+    };
+    std::vector<TProgressEntry> Progress() const;
+    std::vector<TTerminateInfo> Terminates() const;
+
+private:
+    mutable std::mutex FMutex;
+    std::condition_variable FEnded;
+    std::vector<TProgressEntry> FProgress;
+    std::vector<TTerminateInfo> FTerminates;
+    int64_t FStartMs;
+};
+
+// A frame source that paints each frame in one grey level that changes with the frame number,
+// or, with Noise, a picture of noise that moves (so that encoders spend their bit rate).
+class TTestFrameSource {
+public:
+    explicit TTestFrameSource(bool ANoise = false);
+    TFrameInputAdapter Adapter;
+    std::atomic<int64_t> Frames{0};
+    std::atomic<int> Concurrent{0};
+    std::atomic<int> MaxConcurrent{0};
+    int FailAtFrame = 0; // a negative result at this frame number, 0: never
+
+private:
+    std::vector<uint8_t> FNoise;
+};
+
+// "-f frameinput -re -input_type canvas -pix_fmt bgr24 -r RATE -s WxH" for an adapter
+// (without -re: frames as fast as the encoder takes them).
+TInputOptions FrameInputOptions(const QString& ARate, int AWidth, int AHeight,
+                                bool ARealTime = true);
+// The output options the recorder builds for WMV, MP4/MOV and FLV (size "WxH", rate "15/1").
+QString RecorderOutputOptions(const QString& AType, const QString& ASize, const QString& ARate);

@@ -1,0 +1,216 @@
+#include "media_test_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class EncoderErrors : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Dir = new QTemporaryDir(MakeScratchDir());
+        Wav = Dir->filePath("tone.wav");
+        ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=2", "-ac", "2", Wav}));
+    }
+    static void TearDownTestSuite() {
+        delete Dir;
+        Dir = nullptr;
+    }
+    static QTemporaryDir* Dir;
+    static QString Wav;
+};
+QTemporaryDir* EncoderErrors::Dir = nullptr;
+QString EncoderErrors::Wav;
+
+TInputOptions Input(const QString& AOptions) {
+    TInputOptions o;
+    o.Options = AOptions;
+    return o;
+}
+
+TOutputOptions Output(const QString& AOptions) {
+    TOutputOptions o;
+    o.Options = AOptions;
+    return o;
+}
+
+} // namespace
+
+TEST_F(EncoderErrors, LoadAVLibNamesWhatIsMissing) {
+    TFFEncoder encoder;
+    EXPECT_FALSE(encoder.AVLibLoaded());
+    ASSERT_TRUE(encoder.LoadAVLib()) << encoder.LastErrMsg().toStdString();
+    EXPECT_TRUE(encoder.AVLibLoaded());
+
+    TFFEncoder lacking;
+    lacking.SetUnavailableForTesting({"libmp3lame", "flv"});
+    EXPECT_FALSE(lacking.LoadAVLib());
+    EXPECT_FALSE(lacking.AVLibLoaded());
+    EXPECT_TRUE(lacking.LastErrMsg().contains("encoder libmp3lame"));
+    EXPECT_TRUE(lacking.LastErrMsg().contains("muxer flv"));
+    EXPECT_FALSE(lacking.LastErrMsg().contains("wmav2"));
+}
+
+TEST_F(EncoderErrors, AddTaskFailsWithAMessageThatSaysWhat) {
+    TTestFrameSource source;
+    const QString id = source.Adapter.IdText();
+    const struct {
+        QString File;
+        QString Options;
+        QStringList Said;
+    } cases[] = {
+        {Dir->filePath("nofile.wav"), "", {"nofile.wav", "No such file"}},
+        {Wav, "-foo 1", {"-foo"}},
+        {Wav, "-f nosuchformat", {"nosuchformat", "-f"}},
+        {Wav, "-ar", {"-ar"}},
+        {"999999999",
+         "-f frameinput -input_type canvas -pix_fmt bgr24 -r 15/1 -s 64x48",
+         {"999999999"}},
+        {"abc", "-f frameinput -r 15/1 -s 64x48", {"abc"}},
+        {id, "-f frameinput -input_type canvas -pix_fmt bgr24 -r 15/1", {"-s"}},
+        {id, "-f frameinput -pix_fmt rgb24 -s 64x48", {"-pix_fmt"}},
+        {id, "-f frameinput -input_type window -s 64x48", {"-input_type"}},
+    };
+    for (const auto& c : cases) {
+        TFFEncoder encoder;
+        EXPECT_LT(encoder.AddTask(c.File, Input(c.Options)), 0) << c.Options.toStdString();
+        for (const QString& said : c.Said)
+            EXPECT_TRUE(encoder.LastErrMsg().contains(said))
+                << c.Options.toStdString() << ": " << encoder.LastErrMsg().toStdString();
+    }
+}
+
+TEST_F(EncoderErrors, SetOutputFailsWithAMessageAndLeavesNoFile) {
+    const QString blocked = Wav + "/x.mp3"; // below a file, not a folder
+    const struct {
+        QString File;
+        QString Options;
+        QStringList Said;
+    } cases[] = {
+        {Dir->filePath("a.mp3"), "-bar x", {"-bar"}},
+        {Dir->filePath("b.mp3"), "-c:a nosuch", {"nosuch", "-c:a"}},
+        {Dir->filePath("c.mp4"), "-c:v nosuchvideo", {"nosuchvideo", "-c:v"}},
+        {Dir->filePath("d.mp3"), "-c:a libmp3lame -ar 12345", {"12345", "-ar"}},
+        {Dir->filePath("e.wmv"), "-c:a wmav2 -b:a 1k", {"wmav2", "-b:a"}},
+        {Dir->filePath("f.abc"), "", {"-f"}},
+        {Dir->filePath("g.out"), "-f nosuchmuxer", {"nosuchmuxer", "-f"}},
+        {Dir->filePath("missing/h.mp3"), "-c:a libmp3lame", {"missing/h.mp3", "No such file"}},
+        {blocked, "-c:a libmp3lame", {"Not a directory"}},
+        {Dir->filePath("i.mp3"), "-c:a aac", {"mp3", "aac"}},
+    };
+    for (const auto& c : cases) {
+        TFFEncoder encoder;
+        const int task = encoder.AddTask(Wav, TInputOptions());
+        ASSERT_EQ(task, 0) << encoder.LastErrMsg().toStdString();
+        EXPECT_LT(encoder.SetOutput(task, c.File, Output(c.Options)), 0) << c.Options.toStdString();
+        for (const QString& said : c.Said)
+            EXPECT_TRUE(encoder.LastErrMsg().contains(said))
+                << c.Options.toStdString() << ": " << encoder.LastErrMsg().toStdString();
+        EXPECT_FALSE(QFile::exists(c.File)) << c.File.toStdString();
+        EXPECT_LT(encoder.Start(1), 0); // a task without output does not start
+    }
+}
+
+TEST_F(EncoderErrors, AnExistingFileIsKeptUntilTheTaskWrites) {
+    const QString out = Dir->filePath("kept.mp3");
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old content");
+    }
+    {
+        TFFEncoder encoder;
+        ASSERT_EQ(encoder.AddTask(Wav, TInputOptions()), 0);
+        ASSERT_GE(encoder.SetOutput(0, out, Output("-c:a libmp3lame")), 0);
+        EXPECT_GE(encoder.RemoveTask(0), 0);
+    }
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old content"));
+}
+
+// A disk that fills while writing: the task ends with an exception and the file plays.
+TEST_F(EncoderErrors, AFullDiskEndsTheTaskAndLeavesAPlayableFile) {
+    const struct {
+        const char* Type;
+        const char* Extension;
+        int64_t Reserve;
+        const char* Said;
+    } cases[] = {
+        {"MP4", ".mp4", 256 * 1024, "disk is full"},
+        {"WMV", ".wmv", 256 * 1024, "disk is full"},
+        // Without a reserve the write itself fails; ASF still opens without its trailer.
+        {"WMV", ".wmv", 0, "No space left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " reserve " + std::to_string(c.Reserve));
+        const QString out =
+            Dir->filePath(QStringLiteral("full%1%2").arg(c.Reserve).arg(c.Extension));
+        const int64_t disk = 1200 * 1024;
+        TTestFrameSource source(true);
+        TFFEncoder encoder;
+        encoder.TriggerEventInMainThread = false;
+        encoder.SetDiskSpaceForTesting(disk, c.Reserve);
+        TEventLog log(encoder);
+        ASSERT_EQ(
+            encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 320, 240, false)),
+            0);
+        ASSERT_GE(encoder.AddInput(0, Wav, TInputOptions()), 0);
+        ASSERT_GE(
+            encoder.SetOutput(0, out, Output(RecorderOutputOptions(c.Type, "320x240", "15/1"))), 0)
+            << encoder.LastErrMsg().toStdString();
+        ASSERT_GE(encoder.Start(1), 0);
+        ASSERT_TRUE(log.WaitForEnd());
+        const auto ends = log.Terminates();
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_TRUE(ends[0].Exception);
+        EXPECT_FALSE(ends[0].Finished);
+        EXPECT_TRUE(ends[0].ExceptionMsg.contains(c.Said)) << ends[0].ExceptionMsg.toStdString();
+        EXPECT_TRUE(ends[1].Exception);
+        EXPECT_EQ(ends[1].ExceptionMsg, ends[0].ExceptionMsg);
+        EXPECT_LE(QFile(out).size(), disk);
+        const TProbe probe = Probe(out);
+        ASSERT_TRUE(probe.Opened);
+        EXPECT_FALSE(probe.Stream("video").isEmpty());
+        EXPECT_GT(CountVideoFrames(out), 0);
+    }
+}
+
+TEST_F(EncoderErrors, ARefusedFrameEndsTheTaskWithAnException) {
+    const QString out = Dir->filePath("refused.wmv");
+    TTestFrameSource source;
+    source.FailAtFrame = 5;
+    TFFEncoder encoder;
+    encoder.TriggerEventInMainThread = false;
+    TEventLog log(encoder);
+    ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 160, 120, false)),
+              0);
+    ASSERT_GE(encoder.SetOutput(0, out, Output(RecorderOutputOptions("WMV", "160x120", "15/1"))),
+              0);
+    ASSERT_GE(encoder.Start(1), 0);
+    ASSERT_TRUE(log.WaitForEnd());
+    const auto ends = log.Terminates();
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_TRUE(ends[1].Exception);
+    EXPECT_TRUE(ends[1].ExceptionMsg.contains("frame 5")) << ends[1].ExceptionMsg.toStdString();
+    EXPECT_EQ(CountVideoFrames(out), 4);
+}
+
+TEST_F(EncoderErrors, AnAdapterDestroyedDuringTheRecordingEndsItWithAnException) {
+    const QString out = Dir->filePath("gone.wmv");
+    auto source = std::make_unique<TTestFrameSource>();
+    TFFEncoder encoder;
+    encoder.TriggerEventInMainThread = false;
+    TEventLog log(encoder);
+    ASSERT_EQ(encoder.AddTask(source->Adapter.IdText(), FrameInputOptions("25/1", 160, 120)), 0);
+    ASSERT_GE(encoder.SetOutput(0, out, Output(RecorderOutputOptions("WMV", "160x120", "25/1"))),
+              0);
+    ASSERT_GE(encoder.Start(1), 0);
+    while (source->Frames < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    source.reset();
+    ASSERT_TRUE(log.WaitForEnd());
+    EXPECT_TRUE(log.Terminates().back().Exception);
+    EXPECT_TRUE(log.Terminates().back().ExceptionMsg.contains("no longer exists"));
+    EXPECT_GE(CountVideoFrames(out), 3);
+}
