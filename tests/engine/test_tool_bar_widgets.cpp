@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -205,7 +206,6 @@ TEST(RecordBorder, RingTwoPixelsWideThatBlinks) {
     EXPECT_EQ(border.Color(), TFmRecordBorder::clBlue);
     border.hide();
     EXPECT_FALSE(border.TimerBorderColor->isActive());
-    ticks.wait(1);
     border.show(); // every show starts blue
     EXPECT_EQ(border.Color(), TFmRecordBorder::clBlue);
 }
