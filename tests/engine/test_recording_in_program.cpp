@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +27,17 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// With MAROWEN_TEST_SCREENSHOTS set to a folder, the screen is saved there at a few moments,
+// for people who want to see the windows.
+void SaveScreenshot(const QString& name, const QRect& part) {
+    const QString folder = qEnvironmentVariable("MAROWEN_TEST_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300); // painted
+    QGuiApplication::primaryScreen()->grabWindow(0).copy(part).save(folder + u'/' + name +
+                                                                    u".png"_s);
+}
 
 class RecordingInProgramTest : public ::testing::Test {
 protected:
@@ -58,6 +70,7 @@ protected:
                                           msg->LabelFileName->text(), msg->StoreFolder(),
                                           msg->BtnPlay->text(), msg->BtnCancel->text()});
             FMainVisibleBehind = FmMain->isVisible();
+            SaveScreenshot(u"completion-window"_s, msg->frameGeometry().adjusted(-20, -20, 20, 20));
             msg->BtnCancel->click();
         });
         FWatch.start(50);
@@ -106,6 +119,7 @@ TEST_F(RecordingInProgramTest, AreaRecordingEndsInOneCompletionWindow) {
     EXPECT_TRUE(FmToolBar->isVisible());
     EXPECT_FALSE(FmMain->isVisible());
     QTest::qWait(1200);
+    SaveScreenshot(u"toolbar-recording"_s, QRect(550, 320, 420, 340));
     FmToolBar->SBtnPause->click();
     EXPECT_EQ(FmToolBar->State().Phase(), TToolBarPhase::Paused);
     QTest::qWait(1500);
