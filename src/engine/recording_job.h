@@ -110,8 +110,8 @@ public:
     // the recording ends.
     QImage WatermarkBmp() const;
 
-    // Owner thread, once the recording has ended (Working() false): the frame log's marks
-    // (frame_log.h), or nothing when the log was off.
+    // Any thread, once the final termination report has been raised: the frame log's marks
+    // (frame_log.h); nothing when the log was off or the recording has not ended.
     std::optional<QByteArray> FrameLog() const;
 
     // Owner thread. The encoder, for settings that tests inject (unavailable libraries, a
