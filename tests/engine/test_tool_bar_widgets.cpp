@@ -167,6 +167,7 @@ TEST(ToolBarWindow, DraggingWithThresholdAndSnap) {
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
         // Dropped past the bottom-right corner.
+        bar.move(300, 400);
         SendMouse(handle, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
         const QPoint far = start + screen.bottomRight() - QPoint(300, 400);
         SendMouse(handle, QEvent::MouseMove, far, Qt::NoButton, Qt::LeftButton);
