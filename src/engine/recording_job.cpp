@@ -123,12 +123,10 @@ struct TRecordingJob::TImpl {
             return true;
         }
 
-        const QString options = QStringLiteral("-f frameinput -re") +
-                                QStringLiteral(" -input_type canvas") +
-                                QStringLiteral(" -pix_fmt bgr24") + QStringLiteral(" -r ") +
-                                Runtime().FrameRateText +
-                                QString::asprintf(" -s %dx%d", Geometry.FrameWidth,
-                                                  Geometry.FrameHeight);
+        const QString options =
+            QStringLiteral("-f frameinput -re") + QStringLiteral(" -input_type canvas") +
+            QStringLiteral(" -pix_fmt bgr24") + QStringLiteral(" -r ") + Runtime().FrameRateText +
+            QString::asprintf(" -s %dx%d", Geometry.FrameWidth, Geometry.FrameHeight);
         task = FFEncoder.AddTask(FIA.IdText(), InputOptions(options));
         if (task < 0)
             return Fail(RecordingFrameTaskFailed, FFEncoder.LastErrMsg());
@@ -137,9 +135,9 @@ struct TRecordingJob::TImpl {
         if (audio == AudioWindowsDefault)
             return AddDefaultAudio(task, RecordingDefaultAudioFailed);
         RaiseInputVolume(audio);
-        if (FFEncoder.AddInput(task, QStringLiteral("audio=") + audio,
-                               InputOptions(QStringLiteral(
-                                   "-f dshow -fpsprobesize 0 -probesize 32"))) < 0)
+        if (FFEncoder.AddInput(
+                task, QStringLiteral("audio=") + audio,
+                InputOptions(QStringLiteral("-f dshow -fpsprobesize 0 -probesize 32"))) < 0)
             return FailAndRemove(task, RecordingNamedAudioFailed);
         return true;
     }
@@ -296,8 +294,8 @@ bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
             if (!FImpl->Detached && OnBorderMove)
                 OnBorderMove(captureLeft - 2, captureTop - 2);
         });
-        auto painter = std::make_shared<TWatermarkPainter>(WatermarkBmp(),
-                                                           runtime.HasTextWatermark);
+        auto painter =
+            std::make_shared<TWatermarkPainter>(WatermarkBmp(), runtime.HasTextWatermark);
         if (painter->HasWork())
             d.Composer->AddOverlayStep(
                 [painter](const TCanvasView& canvas, const TScreenRect& picture) {
@@ -312,8 +310,7 @@ bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
         beforeEncoderStart();
     // 17.
     if (d.FFEncoder.Start(EncoderThreadCount) < 0)
-        return d.FailAndRemove(task,
-                               screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed);
+        return d.FailAndRemove(task, screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed);
     return true;
 }
 

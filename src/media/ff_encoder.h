@@ -63,10 +63,11 @@ public:
     void Pause();
     // Any thread.
     void Resume();
-    // Any thread. Ends every task; each output gets its trailer and is closed. With
-    // AWaitForStop it returns when every task and the final OnTerminate have ended, serving
-    // this encoder's queued main-thread events meanwhile; called from an event handler it
-    // does not wait.
+    // Any thread. Ends every task; each output gets its trailer and is closed. Tasks still
+    // waiting for a free thread do not run (their files stay untouched; reported as not
+    // finished). With AWaitForStop it returns when every task and the final OnTerminate have
+    // ended; on the main thread it serves the media components' queued main-thread calls
+    // meanwhile; called from an event handler it does not wait.
     void Stop(bool AWaitForStop);
     // Any thread. No event handler starts after this returns (one running may finish;
     // Stop(true) waits for it).
