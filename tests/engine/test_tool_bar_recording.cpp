@@ -85,6 +85,7 @@ protected:
 
         FBorder = std::make_unique<TFmRecordBorder>();
         FPreview = std::make_unique<TFmCameraPreview>();
+        FShell = TFakeToolBarShell();
         FBar = std::make_unique<TFmToolBar>();
         FmRecordBorder = FBorder.get();
         FmCameraPreview = FPreview.get();
@@ -249,59 +250,80 @@ TEST_F(ToolBarRecordingTest, AreaRecordingWithPauseThroughTheToolBar) {
     EXPECT_TRUE(near(frame.pixelColor(319, 239), TQuadrantWindow::BottomRight));
 }
 
-// A 1 MB limit stops at the first report of at least 1,048,576 bytes; the limit keeps posting
-// while the encoder stops, and the recording still ends once.
-TEST_F(ToolBarRecordingTest, SizeLimitStopsAtTheFirstReportAtOrAboveIt) {
+// A limit stops the recording at the first report at or above it, like the stop button; the
+// limit keeps posting while the encoder stops, and the recording still ends once.
+// The size case runs entirely on the job's limits (1 MB from the options); the job takes its
+// time limit in whole minutes, so the time case marks the reports itself with a 2 s limit
+// through the same TRecordLimits and hands them to the toolbar's own handler.
+TEST_F(ToolBarRecordingTest, LimitsStopAtTheFirstReportAtOrAboveThem) {
+    const struct {
+        const char* Name;
+        int32_t LimitMegabytes;
+        int64_t TestTimeLimitUs; // 0: the job's own limits only
+        bool BySize;
+    } cases[] = {
+        {"1 MB", 1, 0, true},
+        {"2 s", 0, 2'000'000, false},
+    };
     const QRect area(300, 200, 640, 480);
     TNoiseWindow noise(area);
     noise.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
-    Options().LimitVideoSize = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp(); // fresh toolbar, shell and file
+        Options().LimitVideoSize = c.LimitMegabytes;
+        Runtime().OutputFileName =
+            FDir.filePath(QString::fromLatin1(c.BySize ? "size.mp4" : "time.mp4"));
 
-    struct TReport {
-        int64_t Size;
-        bool LimitReached;
-        bool StopEnabled; // the toolbar's Stop when the report was raised
-    };
-    std::mutex mutex;
-    std::vector<TReport> reports;
-    std::atomic<bool> stopEnabled{true};
-    const auto bound = FBar->Job().OnProgress;
-    FBar->Job().OnProgress = [&, bound](const TRecordingProgress& p) {
-        {
-            const std::lock_guard lock(mutex);
-            reports.push_back({p.Info.CurrentSize, p.LimitReached, stopEnabled.load()});
+        std::mutex mutex;
+        std::vector<TProgressInfo> reports;
+        std::vector<bool> marked;
+        const auto bound = FBar->Job().OnProgress;
+        const TRecordLimits testLimits{c.TestTimeLimitUs, 0};
+        FBar->Job().OnProgress = [&, bound](const TRecordingProgress& p) {
+            TRecordingProgress q = p;
+            if (c.TestTimeLimitUs > 0)
+                q.LimitReached = testLimits.Reached(p.Info.CurrentDuration, p.Info.CurrentSize);
+            {
+                const std::lock_guard lock(mutex);
+                reports.push_back(p.Info);
+                marked.push_back(q.LimitReached);
+            }
+            bound(q);
+        };
+        LaunchArea(area);
+        ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(FShell.Completed, 1);
+        EXPECT_TRUE(FShell.Errors.isEmpty());
+
+        const std::lock_guard lock(mutex);
+        auto reached = [&](const TProgressInfo& r) {
+            return c.BySize ? r.CurrentSize >= 1048576 : r.CurrentDuration >= c.TestTimeLimitUs;
+        };
+        size_t first = 0;
+        while (first < reports.size() && !reached(reports[first]))
+            ++first;
+        ASSERT_LT(first, reports.size()) << "no report reached the limit";
+        for (size_t i = 0; i < first; ++i)
+            EXPECT_FALSE(marked[i]) << i;
+        EXPECT_TRUE(marked[first]);
+        // Only a report that was on its way and the one of the closed file can follow.
+        EXPECT_LE(reports.size() - first, 3u);
+        const QString file = Runtime().OutputFileName;
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        EXPECT_GT(CountVideoFrames(file), 0);
+        if (c.BySize) {
+            EXPECT_GE(QFileInfo(file).size(), 1048576);
+            EXPECT_LT(QFileInfo(file).size(), 3 * 1048576);
+        } else {
+            EXPECT_GE(probe.Duration(), 1.9);
+            EXPECT_LT(probe.Duration(), 3.2);
         }
-        bound(p);
-    };
-    LaunchArea(area);
-    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            stopEnabled = FBar->State().Buttons().Stop;
-            return FShell.Completed > 0;
-        },
-        30000));
-    Run(1200);
-    EXPECT_EQ(FShell.Completed, 1);
-    EXPECT_TRUE(FShell.Errors.isEmpty());
-
-    const std::lock_guard lock(mutex);
-    ASSERT_FALSE(reports.empty());
-    size_t first = 0;
-    while (first < reports.size() && reports[first].Size < 1048576)
-        ++first;
-    ASSERT_LT(first, reports.size()) << "no report reached 1 MB";
-    for (size_t i = 0; i < first; ++i)
-        EXPECT_FALSE(reports[i].LimitReached) << i;
-    EXPECT_TRUE(reports[first].LimitReached);
-    // Only the report that was on its way and the one of the closed file can follow.
-    EXPECT_LE(reports.size() - first, 3u);
-    const TProbe probe = Probe(Runtime().OutputFileName);
-    ASSERT_TRUE(probe.Opened);
-    EXPECT_GE(QFileInfo(Runtime().OutputFileName).size(), 1048576);
-    EXPECT_LT(QFileInfo(Runtime().OutputFileName).size(), 3 * 1048576);
-    EXPECT_GT(CountVideoFrames(Runtime().OutputFileName), 0);
+        TearDown();
+    }
 }
 
 // A disk that fills ends the recording with error 1001 and the encoder's message; no
