@@ -8,7 +8,7 @@
 #include "media/ff_encoder.h"
 #include "media/frame_canvas.h"
 #include "media/frame_input_adapter.h"
-#include "media/live_object_registry.h"
+#include "media/pause_flag.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/capture_devices.h"
@@ -19,12 +19,6 @@
 #include <mutex>
 
 namespace {
-
-// The 32-bit flag that the default sound input reads through its registry id: while it is
-// non-zero the captured sound is dropped.
-struct TJobPauseFlag {
-    std::atomic<int32_t> Value{0};
-};
 
 const QString AudioWindowsDefault = QStringLiteral("WindowsDefaultDevices");
 const QString AudioNone = QStringLiteral("None");
@@ -45,10 +39,7 @@ TInputOptions InputOptions(const QString& options) {
 } // namespace
 
 struct TRecordingJob::TImpl {
-    explicit TImpl(TRecordingJob& owner) : Owner(owner) {
-        PauseFlagId = TLiveObjectRegistry::Instance().Register(PauseFlag);
-    }
-    ~TImpl() { TLiveObjectRegistry::Instance().Unregister(PauseFlagId); }
+    explicit TImpl(TRecordingJob& owner) : Owner(owner) {}
 
     TRecordingJob& Owner;
 
@@ -65,8 +56,8 @@ struct TRecordingJob::TImpl {
     mutable std::mutex WatermarkMutex; // the bitmap is freed on the encoder's thread
     QImage WatermarkBmp;
 
-    std::shared_ptr<TJobPauseFlag> PauseFlag = std::make_shared<TJobPauseFlag>();
-    int64_t PauseFlagId = 0;
+    // FPauseFlag: read by the default sound input on its own thread.
+    TPauseFlag PauseFlag;
     std::atomic<bool> Detached{false};
     std::atomic<bool> Ended{false}; // the final termination report of the last start came
 
@@ -89,16 +80,14 @@ struct TRecordingJob::TImpl {
         return Fail(code, message);
     }
 
-    QString PauseFlagIdText() const { return TLiveObjectRegistry::IdText(PauseFlagId); }
-
     QString DefaultAudioOptions() const {
-        return QStringLiteral("-f gdicapture -pause_pointer ") + PauseFlagIdText() +
+        return QStringLiteral("-f gdicapture -pause_pointer ") + PauseFlag.IdText() +
                QStringLiteral(" -ar 44100") + QStringLiteral(" -ac 2") +
                QStringLiteral(" -sample_fmt s16");
     }
 
     bool AddDefaultAudio(int task, int code) {
-        PauseFlag->Value = 0;
+        PauseFlag.Set(0);
         if (FFEncoder.AddInput(task, QStringLiteral("audio=-1"),
                                InputOptions(DefaultAudioOptions())) < 0)
             return FailAndRemove(task, code);
@@ -303,7 +292,7 @@ bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
                 });
     }
 
-    d.PauseFlag->Value = 0;
+    d.PauseFlag.Set(0);
     d.Detached = false;
     d.Ended = false;
     if (beforeEncoderStart)
@@ -324,7 +313,7 @@ void TRecordingJob::Pause() {
     FImpl->FFEncoder.Pause();
     if (FImpl->Pacer)
         FImpl->Pacer->Pause();
-    FImpl->PauseFlag->Value = 1;
+    FImpl->PauseFlag.Set(1);
 }
 
 void TRecordingJob::Resume() {
@@ -333,7 +322,7 @@ void TRecordingJob::Resume() {
     FImpl->FFEncoder.Resume();
     if (FImpl->Pacer)
         FImpl->Pacer->Resume();
-    FImpl->PauseFlag->Value = 0;
+    FImpl->PauseFlag.Set(0);
 }
 
 void TRecordingJob::Stop(bool waitForStop) {
@@ -354,7 +343,7 @@ bool TRecordingJob::Paused() const {
 }
 
 int32_t TRecordingJob::PauseFlag() const {
-    return FImpl->PauseFlag->Value;
+    return FImpl->PauseFlag.Get();
 }
 
 int TRecordingJob::RecordMode() const {

@@ -30,10 +30,12 @@ struct TRun {
 // runs with the standard error so far.
 TRun RunRecorder(const QStringList& args, const QString& configDir,
                  const std::function<void(QProcess&, const QString& err)>& during = {},
-                 int timeoutMs = 30000) {
+                 int timeoutMs = 30000, const QStringList& extraEnv = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", configDir);
+    for (const QString& pair : extraEnv)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
     p.setProcessEnvironment(env);
     p.start(MAROWEN_RECORD_EXE, args);
     TRun run;
@@ -307,4 +309,29 @@ TEST_F(MarowenRecord, ListsTheReservedSoundValuesAndTheDevices) {
     const QString sink = qEnvironmentVariable("MAROWEN_TEST_SINK_DESCRIPTION");
     ASSERT_FALSE(sink.isEmpty());
     EXPECT_TRUE(run.Out.contains(sink)) << run.Out.toStdString();
+}
+
+TEST_F(MarowenRecord, RecordsACameraAtItsOwnPictureSize) {
+    const QString file = File("camera.mp4");
+    const TRun run =
+        RunRecorder({"--camera", "Marowen Test Camera", "--audio", "Disble", "--duration", "2",
+                     "--output", file},
+                    FConfig, {}, 30000,
+                    {"MAROWEN_TEST_CAMERA=Marowen Test Camera|testsrc2=size=640x480:rate=30"});
+    ASSERT_TRUE(run.Finished);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const TProbe probe = Probe(file);
+    ASSERT_TRUE(probe.Opened);
+    const QJsonObject video = probe.Stream("video");
+    EXPECT_EQ(video.value("codec_name").toString(), "mpeg4");
+    EXPECT_EQ(video.value("width").toInt(), 640);
+    EXPECT_EQ(video.value("height").toInt(), 480);
+    EXPECT_TRUE(probe.Stream("audio").isEmpty());
+    EXPECT_GT(probe.Duration(), 1.3);
+    EXPECT_LT(probe.Duration(), 2.8);
+
+    const TRun missing =
+        RunRecorder({"--camera", "No Such Camera", "--output", File("n.wmv")}, FConfig);
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(missing.Err.contains(":1003. ")) << missing.Err.toStdString();
 }

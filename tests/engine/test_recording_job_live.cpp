@@ -1,0 +1,174 @@
+#include "engine/recording_job.h"
+#include "lang/public_texts.h"
+#include "media/frame_canvas.h"
+#include "media/media_test_support.h"
+#include "options/options.h"
+#include "options/runtime_values.h"
+
+#include <QProcess>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+
+// Recordings with live inputs: the sound of the test sound server (a tone played into its
+// null sink, whose monitor is the default input) and the test camera (a generated picture).
+
+namespace {
+
+const QString CameraName = QStringLiteral("Marowen Test Camera");
+
+QString Monitor() {
+    return "Monitor of " + qEnvironmentVariable("MAROWEN_TEST_SINK_DESCRIPTION");
+}
+
+// A 1000 Hz tone played into the test sink for the whole recording, and silence with a short
+// latency under it so that the idle null sink feeds its monitor in small blocks.
+class TToneInSink {
+public:
+    explicit TToneInSink(const QString& folder) {
+        const QString file = folder + "/tone.wav";
+        EXPECT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:duration=6", "-ac", "2",
+                               "-ar", "44100", file}));
+        const QString sink = "--device=" + qEnvironmentVariable("MAROWEN_TEST_SINK");
+        FKeeper.start("pacat", {"--playback", "--latency-msec=20", sink, "/dev/zero"});
+        FTone.start("paplay", {sink, file});
+        EXPECT_TRUE(FKeeper.waitForStarted(5000));
+        EXPECT_TRUE(FTone.waitForStarted(5000));
+        QTest::qWait(300);
+    }
+    ~TToneInSink() {
+        for (QProcess* p : {&FTone, &FKeeper}) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+
+private:
+    QProcess FKeeper;
+    QProcess FTone;
+};
+
+// How many 50 ms windows of the file's sound carry the 1000 Hz tone.
+int ToneWindows(const QString& file) {
+    constexpr int rate = 44100, window = rate / 20;
+    const QVector<int16_t> samples = DecodeMono(file, rate);
+    int tone = 0;
+    for (int from = 0; from + window <= samples.size(); from += window)
+        if (std::abs(
+                ToneFrequency(samples, rate, double(from) / rate, double(from + window) / rate) -
+                1000) < 25)
+            ++tone;
+    return tone;
+}
+
+double StreamDuration(const QJsonObject& stream) {
+    return stream.value("duration").toString().toDouble();
+}
+
+class RecordingJobLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        Options() = TOptions();
+        Runtime() = TRuntimeValues();
+        PublicTexts = TPublicTexts();
+        Options().StoreDir = FDir.path();
+        Options().VideoRate = 10;
+        Runtime().RecordLeft = 0;
+        Runtime().RecordTop = 0;
+        Runtime().RecordWidth = 320;
+        Runtime().RecordHeight = 240;
+        qputenv("MAROWEN_TEST_CAMERA", (CameraName + "|testsrc2=size=640x480:rate=30").toUtf8());
+    }
+    QTemporaryDir FDir = MakeScratchDir();
+};
+
+} // namespace
+
+TEST_F(RecordingJobLive, SoundAndCameraInputsByRecordModeAndAudioValue) {
+    const struct {
+        const char* name;
+        int mode;
+        QString audio;
+        bool sound;
+    } cases[] = {
+        {"screen, default input", 0, "WindowsDefaultDevices", true},
+        {"screen, named input", 0, Monitor(), true},
+        {"camera without sound", 3, "Disble", false},
+        {"camera, default input", 3, "WindowsDefaultDevices", true},
+        {"camera, named input", 3, Monitor(), true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TToneInSink tone(FDir.path());
+        Options().RecordMode = c.mode;
+        Options().AudioDevices = c.audio;
+        Options().VideoDevices = CameraName;
+        const QString file = FDir.filePath(QString("live-%1.wmv").arg(++index));
+        Runtime().OutputFileName = file;
+
+        TRecordingJob job;
+        std::atomic<int> pictures{0}, wrongPictures{0};
+        std::atomic<bool> ended{false}, failed{false};
+        job.OnVideoInputHook = [&](THookInfo& hook) {
+            if (!hook.Bitmap || hook.Bitmap->Width() != 640 || hook.Bitmap->Height() != 480 ||
+                hook.FrameNumber != pictures + 1)
+                ++wrongPictures;
+            ++pictures;
+        };
+        job.OnTerminate = [&](const TTerminateInfo& info) {
+            failed = info.Exception;
+            ended = true;
+        };
+        ASSERT_TRUE(job.Start()) << job.LastError().Text.toStdString();
+        QTest::qWait(3000);
+        job.Stop(true);
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(failed);
+
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        const QJsonObject video = probe.Stream("video");
+        EXPECT_EQ(video.value("width").toInt(), c.mode == 3 ? 640 : 320);
+        EXPECT_EQ(video.value("height").toInt(), c.mode == 3 ? 480 : 240);
+        EXPECT_EQ(probe.Stream("audio").isEmpty(), !c.sound);
+        if (c.sound) {
+            EXPECT_EQ(probe.Stream("audio").value("codec_name").toString(), "wmav2");
+            // The sound comes from the device that was asked for. (How soon a live input's
+            // sound starts on a busy machine is the live inputs' own matter.)
+            EXPECT_GE(ToneWindows(file), 5) << "the tone is heard";
+            EXPECT_GT(StreamDuration(probe.Stream("audio")), 2.0) << "sound for the whole file";
+        }
+        if (c.mode == 3) {
+            EXPECT_GE(pictures, 10) << "the preview sees the camera's pictures";
+            EXPECT_EQ(wrongPictures, 0);
+        } else {
+            EXPECT_EQ(pictures, 0);
+        }
+    }
+}
+
+TEST_F(RecordingJobLive, DefaultInputThatCannotOpenGivesItsCode) {
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + FDir.filePath("nowhere/native")).toUtf8());
+    const struct {
+        int mode;
+        int code;
+    } cases[] = {{0, 1006}, {3, 1004}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Options().RecordMode = c.mode;
+        Options().AudioDevices = "WindowsDefaultDevices";
+        Options().VideoDevices = CameraName;
+        Runtime().OutputFileName = FDir.filePath(QString("none-%1.wmv").arg(c.mode));
+        TRecordingJob job;
+        EXPECT_FALSE(job.Start());
+        EXPECT_EQ(job.LastError().Code, c.code);
+        EXPECT_EQ(job.LastError().Text, QString("Error Code:%1.").arg(c.code));
+        EXPECT_FALSE(job.LastError().EncoderMessage.isEmpty());
+        EXPECT_FALSE(job.Working());
+        EXPECT_FALSE(QFile::exists(Runtime().OutputFileName));
+    }
+    qputenv("PULSE_SERVER", server);
+}
