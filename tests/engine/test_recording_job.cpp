@@ -514,3 +514,22 @@ TEST_F(RecordingJob, StartsAgainAfterAFailedStart) {
     EXPECT_EQ(probe.Streams.size(), 1) << "one picture input, no sound";
     EXPECT_GE(CountVideoFrames(file), 7);
 }
+
+TEST_F(RecordingJob, StopWhilePausedFinishesTheFile) {
+    SetArea({0, 0, 320, 240});
+    const QString file = OutputFile("paused-stop.wmv");
+    TRecordingJob job;
+    TJobEvents events(job);
+    ASSERT_TRUE(job.Start()) << job.LastError().Text.toStdString();
+    QTest::qWait(1000);
+    job.Pause();
+    QTest::qWait(1000);
+    job.Stop(true);
+    EXPECT_FALSE(job.Working());
+    EXPECT_EQ(events.TerminationCount(), 1);
+    EXPECT_FALSE(events.Final.Exception) << events.Final.ExceptionMsg.toStdString();
+    const TProbe probe = Probe(file);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_GT(probe.Duration(), 0.6);
+    EXPECT_LT(probe.Duration(), 1.6) << "nothing of the paused second";
+}
