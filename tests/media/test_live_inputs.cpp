@@ -442,9 +442,10 @@ TEST_F(LiveInputs, PauseFlagDiscardsTheSound) {
     EXPECT_GT(w.FirstToneS, 1.0);
 }
 
-// The configured test camera: the file has its 640 x 480 pictures at the -r rate, the video
-// input hook sees every picture (32 bits, numbered from 1) and the first preview picture
-// tells the camera's size, as the camera set-up's probe reads it.
+// The configured test camera with the default sound input, as a camera recording with
+// "WindowsDefaultDevices" is made: the file has the camera's 640 x 480 pictures at the -r
+// rate and the sound, the video input hook sees every picture (32 bits, numbered from 1) and
+// the first preview picture tells the camera's size, as the camera set-up's probe reads it.
 TEST_F(LiveInputs, CameraHookPreviewAndFile) {
     const QString file = File("camera.wmv");
     TFFEncoder encoder;
@@ -469,6 +470,9 @@ TEST_F(LiveInputs, CameraHookPreviewAndFile) {
         }
     };
     ASSERT_EQ(encoder.AddTask("video=" + CameraName, Options(DshowOptions)), 0)
+        << encoder.LastErrMsg().toStdString();
+    TPauseFlag flag;
+    ASSERT_GE(encoder.AddInput(0, "audio=-1", Options(GdiCaptureOptions(flag))), 0)
         << encoder.LastErrMsg().toStdString();
     // The camera job's output options: no size piece, the rate piece, the input hook.
     ASSERT_GE(encoder.SetOutput(0, file,
@@ -499,8 +503,11 @@ TEST_F(LiveInputs, CameraHookPreviewAndFile) {
     EXPECT_EQ(v.value("width").toInt(), 640);
     EXPECT_EQ(v.value("height").toInt(), 480);
     EXPECT_NEAR(Rate(v.value("r_frame_rate").toString()), 15.0, 0.01);
-    EXPECT_TRUE(probe.Stream("audio").isEmpty());
     EXPECT_NEAR(CountVideoFrames(file), int(numbers.size()), 2);
+    // The sound covers the recording (to within a picture's time at its end).
+    const QJsonObject a = probe.Stream("audio");
+    EXPECT_EQ(a.value("codec_name").toString(), "wmav2");
+    EXPECT_NEAR(StreamEnd(a), StreamEnd(v), 0.1);
 }
 
 // A camera that ends, a sound server that is killed or stops answering: the task ends with
@@ -576,7 +583,7 @@ TEST_F(LiveInputs, NoSoundServer) {
         QString Expected;
     } cases[] = {
         {"audio=-1", "-f gdicapture -ar 44100 -ac 2 -sample_fmt s16", "sound server"},
-        {"audio=" + Monitor(), DshowOptions, "No sound input is named"},
+        {"audio=" + Monitor(), DshowOptions, "the sound server does not run"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
