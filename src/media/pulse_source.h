@@ -3,7 +3,7 @@
 #include "media/audio_clock_aligner.h"
 #include "media/device_clock.h"
 #include "media/live_source.h"
-#include "media/pause_flag.h"
+#include "media/pause_flag_cell.h"
 
 #include <atomic>
 #include <chrono>

@@ -504,10 +504,11 @@ TEST_F(LiveInputs, CameraHookPreviewAndFile) {
     EXPECT_EQ(v.value("height").toInt(), 480);
     EXPECT_NEAR(Rate(v.value("r_frame_rate").toString()), 15.0, 0.01);
     EXPECT_NEAR(CountVideoFrames(file), int(numbers.size()), 2);
-    // The sound covers the recording (to within a picture's time at its end).
+    // The sound covers the recording: where the recording stopped, the streams end within
+    // about a picture's time (67 ms here) and a sound frame's (46 ms) of each other.
     const QJsonObject a = probe.Stream("audio");
     EXPECT_EQ(a.value("codec_name").toString(), "wmav2");
-    EXPECT_NEAR(StreamEnd(a), StreamEnd(v), 0.1);
+    EXPECT_NEAR(StreamEnd(a), StreamEnd(v), 0.15);
 }
 
 // A camera that ends, a sound server that is killed or stops answering: the task ends with
