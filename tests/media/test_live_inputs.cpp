@@ -5,12 +5,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Live inputs against the private sound server of the test run: a tone played into its null
 // sink comes back through the sink's monitor, which is also the default source.
@@ -51,6 +53,85 @@ void SetTestCamera(const QString& AGraph) {
     qputenv("MAROWEN_TEST_CAMERA", (CameraName + "|" + AGraph).toUtf8());
 }
 
+// A program running in the background, started with an argument list. fork and exec rather
+// than QProcess, as RunTool does: after a QProcess start the thread checker loses track of the
+// main thread's locks.
+class TChildProcess {
+public:
+    TChildProcess() = default;
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+    ~TChildProcess() {
+        Signal(SIGCONT);
+        Signal(SIGKILL);
+        Wait(5000);
+    }
+
+    // AEnvironment: "NAME=VALUE" entries added to (or replacing) ours.
+    bool Start(const QString& AProgram, const QStringList& AArguments,
+               const QStringList& AEnvironment = {}) {
+        std::vector<QByteArray> args{AProgram.toLocal8Bit()};
+        for (const QString& a : AArguments)
+            args.push_back(a.toLocal8Bit());
+        std::vector<QByteArray> env;
+        for (char** e = environ; *e; ++e) {
+            const QByteArray entry(*e);
+            bool replaced = false;
+            for (const QString& mine : AEnvironment)
+                replaced =
+                    replaced || entry.startsWith(mine.section('=', 0, 0).toLocal8Bit() + '=');
+            if (!replaced)
+                env.push_back(entry);
+        }
+        for (const QString& mine : AEnvironment)
+            env.push_back(mine.toLocal8Bit());
+        std::vector<char*> argv, envp;
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+            ::execvpe(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(devNull);
+        return FPid > 0;
+    }
+    // True when it has ended within ATimeoutMs; its exit code (or -1) in *ACode.
+    bool Wait(int ATimeoutMs, int* ACode = nullptr) {
+        if (FPid <= 0)
+            return true;
+        QElapsedTimer timer;
+        timer.start();
+        int status = 0;
+        for (;;) {
+            const pid_t done = ::waitpid(FPid, &status, WNOHANG);
+            if (done == FPid || (done < 0 && errno != EINTR))
+                break;
+            if (timer.elapsed() > ATimeoutMs)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        FPid = -1;
+        if (ACode)
+            *ACode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+    void Signal(int ASignal) {
+        if (FPid > 0)
+            ::kill(FPid, ASignal);
+    }
+
+private:
+    pid_t FPid = -1;
+};
+
 // A tone of that frequency and length as a WAV file (made once per run).
 QString ToneFile(int AFrequency, double ASeconds) {
     static QTemporaryDir dir(MakeScratchDir());
@@ -70,23 +151,17 @@ QString ToneFile(int AFrequency, double ASeconds) {
 class TTonePlayer {
 public:
     void Start(int AFrequency, double ASeconds, const QString& ASink = Sink()) {
-        const QString file = ToneFile(AFrequency, ASeconds);
-        FProcess.start("paplay", {"--device=" + ASink, file});
-        ASSERT_TRUE(FProcess.waitForStarted(5000));
+        ASSERT_TRUE(
+            FProcess.Start("paplay", {"--device=" + ASink, ToneFile(AFrequency, ASeconds)}));
     }
     void Finish() {
-        ASSERT_TRUE(FProcess.waitForFinished(15000));
-        EXPECT_EQ(FProcess.exitCode(), 0) << FProcess.readAllStandardError().toStdString();
-    }
-    ~TTonePlayer() {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.kill();
-            FProcess.waitForFinished();
-        }
+        int code = -1;
+        ASSERT_TRUE(FProcess.Wait(15000, &code));
+        EXPECT_EQ(code, 0);
     }
 
 private:
-    QProcess FProcess;
+    TChildProcess FProcess;
 };
 
 // An idle null sink renders (and so feeds its monitor) up to two seconds ahead, then sleeps,
@@ -96,18 +171,13 @@ private:
 class TSinkKeeper {
 public:
     explicit TSinkKeeper(const QString& ASink = Sink(), bool AWaitForSmallBlocks = true) {
-        FProcess.start("pacat",
-                       {"--playback", "--latency-msec=20", "--device=" + ASink, "/dev/zero"});
-        EXPECT_TRUE(FProcess.waitForStarted(5000));
+        EXPECT_TRUE(FProcess.Start(
+            "pacat", {"--playback", "--latency-msec=20", "--device=" + ASink, "/dev/zero"}));
         std::this_thread::sleep_for(AWaitForSmallBlocks ? 2100ms : 100ms);
-    }
-    ~TSinkKeeper() {
-        FProcess.kill();
-        FProcess.waitForFinished();
     }
 
 private:
-    QProcess FProcess;
+    TChildProcess FProcess;
 };
 
 // The sound of a file in 50 ms windows: silent ones, and loud ones by their pitch.
@@ -168,19 +238,15 @@ public:
         const QString runtime = ADir + "/run";
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("HOME", ADir);
-        env.remove("PULSE_SERVER");
-        FProcess.setProcessEnvironment(env);
-        FProcess.start("pulseaudio",
-                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
-                        QStringLiteral("module-null-sink sink_name=second "
-                                       "sink_properties=device.description=%1")
-                            .arg(Description),
-                        "-L", "module-native-protocol-unix socket=" + runtime + "/native"});
         FServer = "unix:" + runtime + "/native";
-        if (!FProcess.waitForStarted(5000))
+        if (!FProcess.Start(
+                "pulseaudio",
+                {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                 QStringLiteral("module-null-sink sink_name=second "
+                                "sink_properties=device.description=%1")
+                     .arg(Description),
+                 "-L", "module-native-protocol-unix socket=" + runtime + "/native"},
+                {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + ADir, "PULSE_SERVER=" + FServer}))
             return;
         for (int i = 0; i < 100 && !Ready(); ++i)
             std::this_thread::sleep_for(100ms);
@@ -189,25 +255,20 @@ public:
     }
     ~TPrivateSoundServer() {
         FKeeper.reset();
-        if (FProcess.state() != QProcess::NotRunning) {
-            ::kill(pid_t(FProcess.processId()), SIGCONT);
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
         qputenv("PULSE_SERVER", FOldServer);
     }
     bool Ready() { return RunTool("pactl", {"-s", FServer, "info"}, nullptr, 5000); }
     void Kill() {
-        FProcess.kill();
-        FProcess.waitForFinished(5000);
+        FProcess.Signal(SIGKILL);
+        FProcess.Wait(5000);
     }
-    void Freeze() { ::kill(pid_t(FProcess.processId()), SIGSTOP); }
+    void Freeze() { FProcess.Signal(SIGSTOP); }
 
 private:
     QString FDir;
     QString FServer;
     QByteArray FOldServer;
-    QProcess FProcess;
+    TChildProcess FProcess;
     std::unique_ptr<TSinkKeeper> FKeeper;
 };
 
