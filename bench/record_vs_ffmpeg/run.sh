@@ -2,13 +2,14 @@
 # 20 s of moving full-screen content at 1920x1080, 25 fps, recorded by marowen-record (WMV,
 # Auto size, cursor on) and by the ffmpeg command line with x11grab and the same output
 # options, one after the other on the same private X display. Prints CPU seconds (user +
-# system), peak RSS, frames in the file and skipped frames for both, and the CPU ratio
-# (marowen / ffmpeg) last.
-# Usage: bench/record_vs_ffmpeg/run.sh   (BUILD_DIR=build DURATION=20 to change)
+# system), peak RSS, frames in the file and skipped frames of every run, alternating the
+# order, and the ratio of the median CPU seconds (marowen / ffmpeg) last.
+# Usage: bench/record_vs_ffmpeg/run.sh   (BUILD_DIR=build DURATION=20 RUNS=3 to change)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 duration=${DURATION:-20}
+runs=${RUNS:-3}
 cmake --build "$build" --target marowen-record bench_moving_content >/dev/null
 for tool in Xvfb xdpyinfo ffmpeg ffprobe /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
@@ -52,33 +53,52 @@ frames_of() {
     -of csv=p=0 "$1"
 }
 
-/usr/bin/time -v -o "$work/marowen.time" \
-  "$build/src/cli/marowen-record" --full-screen --format WMV --size Auto --cursor --rate 25 \
-  --audio None --duration "$duration" --output "$work/store/marowen.wmv" \
-  >/dev/null 2>"$work/marowen.err" || { cat "$work/marowen.err" >&2; exit 1; }
+run_marowen() { # run number
+  rm -f "$work/store/marowen.wmv"
+  /usr/bin/time -v -o "$work/marowen.time" \
+    "$build/src/cli/marowen-record" --full-screen --format WMV --size Auto --cursor --rate 25 \
+    --audio None --duration "$duration" --output "$work/store/marowen.wmv" \
+    >/dev/null 2>"$work/marowen.err" || { cat "$work/marowen.err" >&2; exit 1; }
+  # Skipped frames from the frame log (frames numbered from 1, 25 a second).
+  local log skipped late=0 n
+  log=$(grep '^Frame log:' "$work/marowen.err" || true)
+  skipped=$(sed -n 's/.* \([0-9]*\) skipped.*/\1/p' <<<"$log")
+  for n in $(sed -n 's/.*skipped: //p' <<<"$log" | tr -d '.'); do
+    [ "$n" -gt 25 ] && late=$((late + 1))
+  done
+  m_cpu+=("$(cpu_of "$work/marowen.time")")
+  m_late+=("$late")
+  printf '%-8s run %d %8s %14s %8s   %s (%s after the first second)\n' marowen "$1" \
+    "$(cpu_of "$work/marowen.time")" "$(rss_of "$work/marowen.time")" \
+    "$(frames_of "$work/store/marowen.wmv")" "${skipped:-?}" "$late"
+}
 
-/usr/bin/time -v -o "$work/ffmpeg.time" \
-  ffmpeg -nostdin -y -v error -stats -f x11grab -framerate 25 -video_size 1920x1080 \
-  -i "$display" -t "$duration" -c:v msmpeg4 -b:v 10000k -r 25 "$work/ffmpeg.wmv" \
-  2>"$work/ffmpeg.err" || { cat "$work/ffmpeg.err" >&2; exit 1; }
+run_ffmpeg() { # run number
+  /usr/bin/time -v -o "$work/ffmpeg.time" \
+    ffmpeg -nostdin -y -v error -stats -f x11grab -framerate 25 -video_size 1920x1080 \
+    -i "$display" -t "$duration" -c:v msmpeg4 -b:v 10000k -r 25 "$work/ffmpeg.wmv" \
+    2>"$work/ffmpeg.err" || { cat "$work/ffmpeg.err" >&2; exit 1; }
+  local stats
+  stats=$(tr '\r' '\n' <"$work/ffmpeg.err" | grep 'drop=' | tail -1)
+  f_cpu+=("$(cpu_of "$work/ffmpeg.time")")
+  printf '%-8s run %d %8s %14s %8s   %s drop, %s dup\n' ffmpeg "$1" \
+    "$(cpu_of "$work/ffmpeg.time")" "$(rss_of "$work/ffmpeg.time")" \
+    "$(frames_of "$work/ffmpeg.wmv")" \
+    "$(sed -n 's/.*drop=\s*\([0-9]*\).*/\1/p' <<<"$stats")" \
+    "$(sed -n 's/.*dup=\s*\([0-9]*\).*/\1/p' <<<"$stats")"
+}
 
-# Skipped frames: marowen's frame log (frames numbered from 1, 25 a second); ffmpeg's drops.
-log=$(grep '^Frame log:' "$work/marowen.err" || true)
-m_skipped=$(sed -n 's/.* \([0-9]*\) skipped.*/\1/p' <<<"$log")
-m_late=0
-for n in $(sed -n 's/.*skipped: //p' <<<"$log" | tr -d '.'); do
-  [ "$n" -gt 25 ] && m_late=$((m_late + 1))
+median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
+
+printf '%d s of 1920x1080 at 25 fps (msmpeg4 10000k), %d cores, %d runs each\n' \
+  "$duration" "$(nproc)" "$runs"
+printf '%-14s %8s %14s %8s   %s\n' "" "CPU s" "peak RSS MB" "frames" "skipped"
+m_cpu=(); f_cpu=(); m_late=()
+for ((i = 1; i <= runs; i++)); do
+  # Alternate the order so that neither always runs on a warmer machine.
+  if ((i % 2)); then run_marowen "$i"; run_ffmpeg "$i"; else run_ffmpeg "$i"; run_marowen "$i"; fi
 done
-stats=$(tr '\r' '\n' <"$work/ffmpeg.err" | grep 'drop=' | tail -1)
-f_dropped=$(sed -n 's/.*drop=\s*\([0-9]*\).*/\1/p' <<<"$stats")
-f_dup=$(sed -n 's/.*dup=\s*\([0-9]*\).*/\1/p' <<<"$stats")
-
-m_cpu=$(cpu_of "$work/marowen.time"); f_cpu=$(cpu_of "$work/ffmpeg.time")
-printf '%d s of 1920x1080 at 25 fps (msmpeg4 10000k), %d cores\n' "$duration" "$(nproc)"
-printf '%-8s %8s %14s %8s   %s\n' "" "CPU s" "peak RSS MB" "frames" "skipped"
-printf '%-8s %8s %14s %8s   %s\n' ffmpeg "$f_cpu" "$(rss_of "$work/ffmpeg.time")" \
-  "$(frames_of "$work/ffmpeg.wmv")" "${f_dropped:-?} drop, ${f_dup:-?} dup"
-printf '%-8s %8s %14s %8s   %s\n' marowen "$m_cpu" "$(rss_of "$work/marowen.time")" \
-  "$(frames_of "$work/store/marowen.wmv")" "${m_skipped:-?}"
-printf 'marowen frames skipped after the first second: %s\n' "$m_late"
-awk -v a="$m_cpu" -v b="$f_cpu" 'BEGIN {printf "CPU ratio (marowen / ffmpeg) %.3f\n", a / b}'
+m=$(printf '%s\n' "${m_cpu[@]}" | median)
+f=$(printf '%s\n' "${f_cpu[@]}" | median)
+printf 'median CPU s: ffmpeg %s, marowen %s\n' "$f" "$m"
+awk -v a="$m" -v b="$f" 'BEGIN {printf "CPU ratio (marowen / ffmpeg) %.3f\n", a / b}'
