@@ -1,6 +1,5 @@
 #include "app/fm_main.h"
 
-#include "app/file_manager.h"
 #include "app/fm_about.h"
 #include "app/frame_log.h"
 #include "app/message_box.h"
@@ -12,6 +11,7 @@
 #include "options/runtime_values.h"
 #include "options/store_dir.h"
 #include "options/watermark_settings.h"
+#include "platform/file_manager.h"
 #include "platform/file_system.h"
 
 #include <QAction>

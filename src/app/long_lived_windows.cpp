@@ -1,6 +1,10 @@
 #include "app/long_lived_windows.h"
 
 #include "app/fm_main.h"
+#include "app/main_window_shell.h"
+#include "engine/fm_camera_preview.h"
+#include "engine/fm_record_border.h"
+#include "engine/fm_tool_bar.h"
 
 #include <vector>
 
@@ -13,8 +17,8 @@ struct TLongLivedWindow {
     bool (*Exists)();
 };
 
-// The creation order. Later windows join in this order after FmMain: FmSetRect, FmRect,
-// FmToolBar, FmRecordBorder, FmSetWindow, FmSelectArea, FmCameraPreview.
+// The creation order: FmMain, FmSetRect, FmRect, FmToolBar, FmRecordBorder, FmSetWindow,
+// FmSelectArea, FmCameraPreview. FmSetRect, FmRect, FmSetWindow and FmSelectArea join later.
 const TLongLivedWindow kWindows[] = {
     {"FmMain", [] { FmMain = new TFmMain; },
      [] {
@@ -22,6 +26,28 @@ const TLongLivedWindow kWindows[] = {
          FmMain = nullptr;
      },
      [] { return FmMain != nullptr; }},
+    {"FmToolBar",
+     [] {
+         FmToolBar = new TFmToolBar;
+         ConnectToolBarToMainWindow();
+     },
+     [] {
+         delete FmToolBar;
+         FmToolBar = nullptr;
+     },
+     [] { return FmToolBar != nullptr; }},
+    {"FmRecordBorder", [] { FmRecordBorder = new TFmRecordBorder; },
+     [] {
+         delete FmRecordBorder;
+         FmRecordBorder = nullptr;
+     },
+     [] { return FmRecordBorder != nullptr; }},
+    {"FmCameraPreview", [] { FmCameraPreview = new TFmCameraPreview; },
+     [] {
+         delete FmCameraPreview;
+         FmCameraPreview = nullptr;
+     },
+     [] { return FmCameraPreview != nullptr; }},
 };
 
 } // namespace

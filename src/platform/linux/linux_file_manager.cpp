@@ -1,4 +1,4 @@
-#include "app/file_manager.h"
+#include "platform/linux/linux_file_manager.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,7 +17,7 @@ void OpenFolder(const QString& folder) {
 
 } // namespace
 
-void ShowInFileManager(const QString& file, const QString& folder) {
+void LinuxFileManager::ShowItem(const QString& file, const QString& folder) {
     const QFileInfo info(file);
     if (file.isEmpty() || !info.isFile()) {
         OpenFolder(folder);

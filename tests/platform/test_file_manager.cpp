@@ -1,5 +1,5 @@
-#include "app/file_manager.h"
-#include "qt_print.h"
+#include "app/qt_print.h"
+#include "platform/file_manager.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>

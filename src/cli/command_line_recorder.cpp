@@ -1,0 +1,231 @@
+#include "cli/command_line_recorder.h"
+
+#include "lang/built_in_texts.h"
+#include "lang/public_texts.h"
+#include "options/file_naming.h"
+#include "options/font_text.h"
+#include "options/options.h"
+#include "options/options_store.h"
+#include "options/runtime_values.h"
+#include "options/store_dir.h"
+#include "options/watermark_settings.h"
+#include "platform/file_system.h"
+#include "platform/screen_grabber.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void PrintError(const QString& text) {
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+TCommandLineRecorder::TCommandLineRecorder(QObject* parent)
+    : QObject(parent), FJob(std::make_unique<TRecordingJob>()),
+      FTerminal(::isatty(STDERR_FILENO) == 1) {
+    // The job's events come on the encoder's threads; the work is done here.
+    FJob->OnProgress = [this](const TRecordingProgress& progress) {
+        QMetaObject::invokeMethod(
+            this, [this, progress] { ShowProgress(progress); }, Qt::QueuedConnection);
+    };
+    FJob->OnTerminate = [this](const TTerminateInfo& info) {
+        QMetaObject::invokeMethod(
+            this, [this, info] { RecordingEnded(info); }, Qt::QueuedConnection);
+    };
+}
+
+TCommandLineRecorder::~TCommandLineRecorder() {
+    // No queued call may reach this object after it is gone.
+    FJob->DetachEvents();
+    FJob->Stop(true);
+}
+
+void TCommandLineRecorder::LoadSettings() {
+    TRuntimeValues& runtime = Runtime();
+    TOptions& options = Options();
+    runtime.ProgramDir = FileSystem().ProgramDir();
+    runtime.LibAVDir = runtime.ProgramDir + QStringLiteral("LibAV");
+    options.StoreDir = DefaultStoreDir();
+    const QString configDir = SpecialFolderPath(TSpecialFolder::Config);
+    if (!configDir.isEmpty())
+        runtime.SettingsFileName = configDir + QStringLiteral("/Marowen/Marowen60.ini");
+    {
+        const auto lock = LockWatermarkFields();
+        TFontRecord font = TFontRecord::FromQFont(QGuiApplication::font(), QColor());
+        font.Color = TFontRecord::clWindowText;
+        runtime.WatermarkFont = font;
+        options.WMark_TextFontInfo = FontToText(font);
+    }
+    LoadOptions();
+    PublicTexts = TPublicTexts::Lookup(TTextTable(ChineseTextLines()));
+}
+
+bool TCommandLineRecorder::Fail(const QString& message) {
+    PrintError(message);
+    FExitCode = 1;
+    return false;
+}
+
+bool TCommandLineRecorder::ApplyArguments(const TRecordArguments& a) {
+    TOptions& o = Options();
+    TRuntimeValues& runtime = Runtime();
+    o.RecordMode = a.RecordMode;
+    o.CursorCapture = a.CursorCapture;
+    if (a.Audio)
+        o.AudioDevices = *a.Audio;
+    else if (o.AudioDevices.isEmpty())
+        o.AudioDevices = QStringLiteral("None");
+    if (a.VideoType)
+        o.VideoType = *a.VideoType;
+    if (a.VideoRate)
+        o.VideoRate = *a.VideoRate;
+    if (a.VideoSize)
+        o.VideoSize = *a.VideoSize;
+    if (a.LimitVideoTime)
+        o.LimitVideoTime = *a.LimitVideoTime;
+    if (a.LimitVideoSize)
+        o.LimitVideoSize = *a.LimitVideoSize;
+
+    switch (a.RecordMode) {
+    case 0:
+        runtime.RecordLeft = a.Area.Left;
+        runtime.RecordTop = a.Area.Top;
+        runtime.RecordWidth = a.Area.Width;
+        runtime.RecordHeight = a.Area.Height;
+        break;
+    case 1: {
+        const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+        TScreenRect rect;
+        if (!grabber)
+            return Fail(QStringLiteral("The X display cannot be opened"));
+        if (!grabber->WindowRect(a.Window, rect))
+            return Fail(QStringLiteral("There is no window with the id %1 (0x%2)")
+                            .arg(a.Window)
+                            .arg(a.Window, 0, 16));
+        o.RecordWindowHandle = int32_t(a.Window);
+        FJob->SetLaunchCaptureRect(rect);
+        break;
+    }
+    case 2: {
+        const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+        const QSize screen = grabber ? grabber->ScreenSize() : QSize();
+        if (screen.isEmpty())
+            return Fail(QStringLiteral("The X display cannot be opened"));
+        runtime.RecordLeft = 0;
+        runtime.RecordTop = 0;
+        runtime.RecordWidth = screen.width();
+        runtime.RecordHeight = screen.height();
+        break;
+    }
+    default:
+        o.VideoDevices = a.Camera;
+        break;
+    }
+
+    if (!a.Output.isEmpty()) {
+        runtime.OutputFileName = QFileInfo(a.Output).absoluteFilePath();
+    } else {
+        QDir().mkpath(o.StoreDir);
+        runtime.OutputFileName = MakeOutputFileName(o.StoreDir, VideoTypeExtension(o.VideoType));
+    }
+    if (QFileInfo::exists(runtime.OutputFileName))
+        return Fail(QStringLiteral("%1 already exists").arg(runtime.OutputFileName));
+    return true;
+}
+
+bool TCommandLineRecorder::Start(const TRecordArguments& arguments) {
+    FExitCode = 0;
+    if (!ApplyArguments(arguments))
+        return false;
+    if (!FJob->Start()) {
+        const TRecordingError& e = FJob->LastError();
+        PrintError(e.Text);
+        if (!e.EncoderMessage.isEmpty() && !e.Text.contains(e.EncoderMessage))
+            PrintError(e.EncoderMessage);
+        FExitCode = 1;
+        return false;
+    }
+    if (arguments.DurationSeconds > 0) {
+        FDurationTimer = new QTimer(this);
+        FDurationTimer->setSingleShot(true);
+        FDurationTimer->setTimerType(Qt::PreciseTimer);
+        connect(FDurationTimer, &QTimer::timeout, this, &TCommandLineRecorder::RequestStop);
+        FDurationTimer->start(int(arguments.DurationSeconds * 1000 + 0.5));
+    }
+    return true;
+}
+
+void TCommandLineRecorder::RequestStop() {
+    if (FStopping || !FJob->Working())
+        return;
+    FStopping = true;
+    FJob->Stop(false); // the end comes as the termination report
+}
+
+void TCommandLineRecorder::ShowProgress(const TRecordingProgress& progress) {
+    if (progress.LimitReached)
+        RequestStop();
+    if (FTerminal) {
+        // One line, rewritten; blanks cover a longer earlier text.
+        const QString padding(std::max(0, FLastWidth - int(progress.Text.size())), u' ');
+        FLastWidth = int(progress.Text.size());
+        std::fputs(("\r" + progress.Text + padding).toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        FLastPrinted = progress.Text;
+        return;
+    }
+    // One line per second of recording.
+    const QString time = progress.Text.left(progress.Text.indexOf(u' '));
+    if (time == FLastPrinted)
+        return;
+    FLastPrinted = time;
+    PrintError(progress.Text);
+}
+
+void TCommandLineRecorder::PrintFrameLogSummary() {
+    const std::optional<QByteArray> log = FJob->FrameLog();
+    if (!log)
+        return;
+    int marked = 0;
+    QStringList skipped;
+    for (qsizetype n = 2; n < log->size() && log->at(n) != 0; ++n) {
+        ++marked;
+        if (log->at(n) == 1)
+            skipped << QString::number(n);
+    }
+    QString line = QStringLiteral("Frame log: %1 frames after the first, %2 skipped")
+                       .arg(marked)
+                       .arg(skipped.size());
+    if (!skipped.isEmpty())
+        line += QStringLiteral(": ") + (skipped.size() > 50
+                                            ? skipped.mid(0, 50).join(u' ') + QStringLiteral(" ...")
+                                            : skipped.join(u' '));
+    PrintError(line);
+}
+
+void TCommandLineRecorder::RecordingEnded(const TTerminateInfo& info) {
+    if (FDurationTimer)
+        FDurationTimer->stop();
+    if (FTerminal && FLastWidth > 0)
+        std::fputs("\n", stderr);
+    // The job is still winding down its threads; wait so that the frame log is complete.
+    FJob->Stop(true);
+    if (info.Exception) {
+        PrintError(TRecordingJob::ErrorText(RecordingEndedWithError, info.ExceptionMsg));
+        FExitCode = 1;
+    } else {
+        PrintFrameLogSummary();
+        std::fputs((Runtime().OutputFileName + u'\n').toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+        FExitCode = 0;
+    }
+    Q_EMIT Finished(FExitCode);
+}

@@ -1,0 +1,68 @@
+#include "cli/command_line_recorder.h"
+#include "cli/record_arguments.h"
+#include "cli/stop_signals.h"
+#include "platform/capture_devices.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace {
+
+void Print(FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+void ListDevices() {
+    QStringList audio, video;
+    ListCaptureDevices(audio, TDeviceKind::Audio);
+    ListCaptureDevices(video, TDeviceKind::Video);
+    QString text = QStringLiteral("Sound inputs (--audio):\n"
+                                  "  WindowsDefaultDevices   the default sound input\n"
+                                  "  None, Disble            no sound\n");
+    for (const QString& name : audio)
+        text += QStringLiteral("  ") + name + u'\n';
+    text += QStringLiteral("Cameras (--camera):\n");
+    for (const QString& name : video)
+        text += QStringLiteral("  ") + name + u'\n';
+    if (video.isEmpty())
+        text += QStringLiteral("  (none)\n");
+    Print(stdout, text);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // No windows: the offscreen platform gives fonts for the text watermark; the screen is
+    // read through the X display directly.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("marowen-record"));
+
+    TRecordArguments arguments;
+    QString error;
+    if (!ParseRecordArguments(app.arguments().mid(1), arguments, error)) {
+        Print(stderr, QStringLiteral("marowen-record: ") + error + QStringLiteral("\n\n") +
+                          RecordUsageText());
+        return 2;
+    }
+    if (arguments.Action == TRecordAction::Help) {
+        Print(stdout, RecordUsageText());
+        return 0;
+    }
+    if (arguments.Action == TRecordAction::ListDevices) {
+        ListDevices();
+        return 0;
+    }
+
+    TCommandLineRecorder::LoadSettings();
+    TStopSignals signals;
+    TCommandLineRecorder recorder;
+    QObject::connect(&signals, &TStopSignals::StopRequested, &recorder,
+                     &TCommandLineRecorder::RequestStop);
+    QObject::connect(&recorder, &TCommandLineRecorder::Finished, &app, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
+    if (!recorder.Start(arguments))
+        return recorder.ExitCode();
+    return app.exec();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/screen_grabber.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What marowen-record was asked to do.
+enum class TRecordAction { Record, ListDevices, Help };
+
+// The command line of marowen-record, checked. Values left unset keep what the settings file
+// holds. Plain data: any thread.
+struct TRecordArguments {
+    TRecordAction Action = TRecordAction::Record;
+    int RecordMode = -1;               // 0 area, 1 window, 2 full screen, 3 camera
+    TScreenRect Area;                  // --area
+    TWindowHandle Window = NoWindow;   // --window
+    QString Camera;                    // --camera
+    std::optional<QString> Audio;      // a device name or a reserved value
+    std::optional<QString> VideoType;  // "WMV", "MP4", "MOV", "FLV"
+    std::optional<int> VideoRate;      // 3..25
+    std::optional<QString> VideoSize;  // "Auto" or "W*H"
+    std::optional<int> LimitVideoTime; // minutes; 0 or negative: none
+    std::optional<int> LimitVideoSize; // MB; 0 or negative: none
+    bool CursorCapture = false;
+    double DurationSeconds = 0; // 0: until stopped
+    QString Output;             // empty: a new name in the store folder
+};
+
+// Parses the arguments after the program name. False with a one-line reason in `error`.
+bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& result, QString& error);
+
+// The help text of marowen-record.
+QString RecordUsageText();
+
+// The file extension of a video type: "WMV" -> ".wmv".
+QString VideoTypeExtension(const QString& videoType);

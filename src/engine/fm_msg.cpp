@@ -1,0 +1,140 @@
+#include "engine/fm_msg.h"
+
+#include "lang/public_texts.h"
+#include "options/options.h"
+#include "options/runtime_values.h"
+#include "platform/file_manager.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+constexpr int kBorder = 8;
+constexpr int kClientWidth = 338;
+constexpr int kClientHeight = 228;
+constexpr int kInnerWidth = kClientWidth - 2 * kBorder;
+constexpr int kTitleHeight = 48;
+constexpr int kLabelHeight = 26;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+constexpr int kButtonGap = 8;
+
+const QColor kBlue(0, 0, 255);
+
+} // namespace
+
+TFmMsg::TFmMsg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("Marowen"));
+    setModal(true);
+    setFixedSize(kClientWidth, kClientHeight);
+    CreateControls();
+    RegisterTexts();
+    FormCreate();
+}
+
+void TFmMsg::CreateControls() {
+    int y = kBorder;
+    auto makeLabel = [this, &y](const QString& text, int height) {
+        auto* label = new QLabel(text, this);
+        label->setGeometry(kBorder, y, kInnerWidth, height);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        y += height;
+        return label;
+    };
+    LabelCompleted = makeLabel(
+        QStringLiteral("The recording is completed. Thank you for your use!"), kTitleHeight);
+    QFont bold = LabelCompleted->font();
+    bold.setBold(true);
+    LabelCompleted->setFont(bold);
+    LabelCompleted->setWordWrap(true);
+    LabelFileName0 = makeLabel(QStringLiteral("File Name:"), kLabelHeight);
+    LabelFileName = makeLabel(QString(), kLabelHeight);
+    LabelStoreFolder0 = makeLabel(QStringLiteral("Store Folder:"), kLabelHeight);
+    LabelStoreFolder = makeLabel(QString(), kLabelHeight);
+    for (QLabel* label : {LabelFileName, LabelStoreFolder}) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, kBlue);
+        label->setPalette(p);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    const int buttonTop = kClientHeight - kBorder - kButtonHeight;
+    Separator = new QFrame(this);
+    Separator->setFrameShape(QFrame::HLine);
+    Separator->setFrameShadow(QFrame::Sunken);
+    Separator->setGeometry(kBorder, y + (buttonTop - y) / 2 - 1, kInnerWidth, 2);
+
+    int x = kClientWidth - kBorder - kButtonWidth;
+    auto makeButton = [this, &x, buttonTop](const QString& text) {
+        auto* button = new QPushButton(text, this);
+        button->setGeometry(x, buttonTop, kButtonWidth, kButtonHeight);
+        x -= kButtonWidth + kButtonGap;
+        return button;
+    };
+    BtnCancel = makeButton(QStringLiteral("Cancel"));
+    BtnViewFile = makeButton(QStringLiteral("View File"));
+    BtnPlay = makeButton(QStringLiteral("Play"));
+    BtnPlay->setDefault(true);
+    BtnPlay->setFocus();
+    setTabOrder(BtnPlay, BtnViewFile);
+    setTabOrder(BtnViewFile, BtnCancel);
+
+    connect(BtnPlay, &QPushButton::clicked, this, &TFmMsg::BtnPlayClick);
+    connect(BtnViewFile, &QPushButton::clicked, this, &TFmMsg::BtnViewFileClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFmMsg::RegisterTexts() {
+    FTexts.Add(TTextStage::CompletedWindow, [this](const TTextTable& t) {
+        setWindowTitle(QStringLiteral("Marowen"));
+        LabelCompleted->setText(
+            t.Text(u"CompletedWindow\\RecordingIsCompleted",
+                   QStringLiteral("The recording is completed. Thank you for your use!")));
+        LabelFileName0->setText(t.Text(u"CompletedWindow\\FileName", QStringLiteral("File Name:")));
+        LabelStoreFolder0->setText(
+            t.Text(u"CompletedWindow\\StoreFolder", QStringLiteral("Store Folder:")));
+        BtnPlay->setText(t.Text(u"CompletedWindow\\Play", QStringLiteral("Play")));
+        BtnViewFile->setText(t.Text(u"CompletedWindow\\ViewFile", QStringLiteral("View File")));
+        BtnCancel->setText(PublicTexts.Cancel);
+    });
+}
+
+void TFmMsg::FormCreate() {
+    const QFileInfo file(Runtime().OutputFileName);
+    LabelFileName->setText(file.fileName());
+    FStoreFolder = file.path();
+    ShowStoreFolder();
+}
+
+void TFmMsg::ShowStoreFolder() {
+    const QFontMetrics metrics(LabelStoreFolder->font());
+    LabelStoreFolder->setText(
+        metrics.elidedText(FStoreFolder, Qt::ElideMiddle, LabelStoreFolder->width()));
+    LabelStoreFolder->setToolTip(FStoreFolder);
+}
+
+void TFmMsg::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        ShowStoreFolder();
+}
+
+// Opens the recording with the desktop's program for its type; the window stays open.
+void TFmMsg::BtnPlayClick() {
+    const QString file = Runtime().OutputFileName;
+    if (!file.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+// The recording selected in the file manager, or the store folder when it is gone.
+void TFmMsg::BtnViewFileClick() {
+    ShowInFileManager(Runtime().OutputFileName, Options().StoreDir);
+}

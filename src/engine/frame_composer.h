@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/canvas_view.h"
+#include "engine/capture_geometry.h"
+#include "engine/cursor_painter.h"
+#include "engine/picture_scaler.h"
+#include "platform/screen_grabber.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Paints one frame of a screen recording: black, the grabbed capture rectangle at the picture
+// rectangle (scaled when the sizes differ), the mouse cursor, then the overlay steps (the
+// image and the text watermark) in the order they were added. In window mode the capture
+// position follows the window while it exists; the capture size stays.
+class TFrameComposer {
+public:
+    // Draws over a finished frame; `picture` is where the grab was drawn.
+    using TOverlayStep = std::function<void(const TCanvasView& canvas, const TScreenRect& picture)>;
+    // Called on the encoder thread when the followed window has moved, with the new capture
+    // position. It must not block: hand the work (moving the record border) to the UI thread.
+    using TCaptureMovedHandler = std::function<void(int captureLeft, int captureTop)>;
+
+    // Any thread, before the first frame. Without a grabber the pictures stay black.
+    TFrameComposer(std::unique_ptr<IScreenGrabber> grabber, const TCaptureGeometry& geometry,
+                   bool captureCursor);
+
+    // Any thread, before the first frame.
+    void SetCaptureMovedHandler(TCaptureMovedHandler handler);
+    void AddOverlayStep(TOverlayStep step);
+
+    // Encoder thread: paints the whole canvas (normally FrameWidth by FrameHeight; a picture
+    // rectangle that does not fit a smaller canvas is left black).
+    void ComposeFrame(const TCanvasView& canvas);
+
+    // Encoder thread, or any thread once the recording has ended: the geometry with the
+    // capture position as last followed.
+    const TCaptureGeometry& Geometry() const { return FGeometry; }
+
+private:
+    void FollowWindow();
+    void FillOutside(const TCanvasView& canvas, const TScreenRect& keep);
+    void PaintCursor(const TCanvasView& canvas);
+
+    std::unique_ptr<IScreenGrabber> FGrabber;
+    TCaptureGeometry FGeometry;
+    bool FCaptureCursor;
+    TCaptureMovedHandler FCaptureMoved;
+    std::vector<TOverlayStep> FOverlaySteps;
+    int FNotifiedLeft;
+    int FNotifiedTop;
+    TPictureScaler FScaler;
+    TCursorPainter FCursorPainter;
+    TCursorImage FCursor;
+};

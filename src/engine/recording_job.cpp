@@ -1,0 +1,421 @@
+#include "engine/recording_job.h"
+
+#include "engine/build_output_options.h"
+#include "engine/frame_composer.h"
+#include "engine/frame_pacer.h"
+#include "engine/watermark_painter.h"
+#include "lang/public_texts.h"
+#include "media/ff_encoder.h"
+#include "media/frame_canvas.h"
+#include "media/frame_input_adapter.h"
+#include "media/live_object_registry.h"
+#include "options/options.h"
+#include "options/runtime_values.h"
+#include "platform/capture_devices.h"
+#include "platform/screen_grabber.h"
+
+#include <QFileInfo>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// The 32-bit flag that the default sound input reads through its registry id: while it is
+// non-zero the captured sound is dropped.
+struct TJobPauseFlag {
+    std::atomic<int32_t> Value{0};
+};
+
+const QString AudioWindowsDefault = QStringLiteral("WindowsDefaultDevices");
+const QString AudioNone = QStringLiteral("None");
+const QString AudioDisabled = QStringLiteral("Disble");
+
+constexpr int EncoderThreadCount = 10;
+
+bool IsReservedAudioValue(const QString& value) {
+    return value == AudioWindowsDefault || value == AudioNone || value == AudioDisabled;
+}
+
+TInputOptions InputOptions(const QString& options) {
+    TInputOptions o;
+    o.Options = options;
+    return o;
+}
+
+} // namespace
+
+struct TRecordingJob::TImpl {
+    explicit TImpl(TRecordingJob& owner) : Owner(owner) {
+        PauseFlagId = TLiveObjectRegistry::Instance().Register(PauseFlag);
+    }
+    ~TImpl() { TLiveObjectRegistry::Instance().Unregister(PauseFlagId); }
+
+    TRecordingJob& Owner;
+
+    // Fixed by Start while no recording runs; read by the encoder's threads afterwards.
+    int RecordMode = 0;
+    TCaptureGeometry Geometry;
+    TRecordLimits Limits;
+    bool FrameLogEnabled = false;
+    std::optional<TScreenRect> LaunchCapture;
+    std::unique_ptr<TFramePacer> Pacer;
+    std::unique_ptr<TFrameComposer> Composer;
+    TRecordingError Error;
+
+    mutable std::mutex WatermarkMutex; // the bitmap is freed on the encoder's thread
+    QImage WatermarkBmp;
+
+    std::shared_ptr<TJobPauseFlag> PauseFlag = std::make_shared<TJobPauseFlag>();
+    int64_t PauseFlagId = 0;
+    std::atomic<bool> Detached{false};
+    std::atomic<bool> Ended{false}; // the final termination report of the last start came
+
+    // Destroyed in reverse order: the encoder stops before the adapter goes.
+    TFrameInputAdapter FIA;
+    TFFEncoder FFEncoder;
+
+    bool Fail(int code, const QString& encoderMessage = QString()) {
+        Error.Code = code;
+        Error.EncoderMessage = encoderMessage;
+        Error.Text = ErrorText(code, encoderMessage);
+        Composer.reset();
+        return false;
+    }
+
+    // A failed step leaves no task behind, so no device stays open until the next start.
+    bool FailAndRemove(int taskIndex, int code) {
+        const QString message = FFEncoder.LastErrMsg();
+        FFEncoder.RemoveTask(taskIndex);
+        return Fail(code, message);
+    }
+
+    QString PauseFlagIdText() const { return TLiveObjectRegistry::IdText(PauseFlagId); }
+
+    QString DefaultAudioOptions() const {
+        return QStringLiteral("-f gdicapture -pause_pointer ") + PauseFlagIdText() +
+               QStringLiteral(" -ar 44100") + QStringLiteral(" -ac 2") +
+               QStringLiteral(" -sample_fmt s16");
+    }
+
+    bool AddDefaultAudio(int task, int code) {
+        PauseFlag->Value = 0;
+        if (FFEncoder.AddInput(task, QStringLiteral("audio=-1"),
+                               InputOptions(DefaultAudioOptions())) < 0)
+            return FailAndRemove(task, code);
+        return true;
+    }
+
+    bool AddInputs(int& task) {
+        const TOptions& o = Options();
+        const QString& audio = o.AudioDevices;
+        if (RecordMode == 3) {
+            QString name = QStringLiteral("video=") + o.VideoDevices;
+            if (!IsReservedAudioValue(audio)) {
+                name += QStringLiteral(":audio=") + audio;
+                RaiseInputVolume(audio);
+            }
+            task = FFEncoder.AddTask(
+                name, InputOptions(QStringLiteral("-f dshow -fpsprobesize 0 -probesize 32")));
+            if (task < 0)
+                return Fail(RecordingCameraTaskFailed, FFEncoder.LastErrMsg());
+            if (audio == AudioWindowsDefault)
+                return AddDefaultAudio(task, RecordingCameraAudioFailed);
+            return true;
+        }
+
+        const QString options =
+            QStringLiteral("-f frameinput -re") + QStringLiteral(" -input_type canvas") +
+            QStringLiteral(" -pix_fmt bgr24") + QStringLiteral(" -r ") + Runtime().FrameRateText +
+            QString::asprintf(" -s %dx%d", Geometry.FrameWidth, Geometry.FrameHeight);
+        task = FFEncoder.AddTask(FIA.IdText(), InputOptions(options));
+        if (task < 0)
+            return Fail(RecordingFrameTaskFailed, FFEncoder.LastErrMsg());
+        if (audio == AudioNone || audio == AudioDisabled)
+            return true;
+        if (audio == AudioWindowsDefault)
+            return AddDefaultAudio(task, RecordingDefaultAudioFailed);
+        RaiseInputVolume(audio);
+        if (FFEncoder.AddInput(
+                task, QStringLiteral("audio=") + audio,
+                InputOptions(QStringLiteral("-f dshow -fpsprobesize 0 -probesize 32"))) < 0)
+            return FailAndRemove(task, RecordingNamedAudioFailed);
+        return true;
+    }
+
+    void BindEvents() {
+        FFEncoder.TriggerEventInMainThread = false;
+        FFEncoder.ThreadPriority = TThreadPriority::Highest;
+        FIA.TriggerEventInMainThread = false;
+        FIA.OnReadFrameCanvas = [this](TFrameInputAdapter& sender, TFrameCanvas& canvas,
+                                       const TInputFrameInfo& info) {
+            return Owner.FIAReadFrameCanvas(sender, canvas, info);
+        };
+        FFEncoder.OnProgress = [this](TFFEncoder&, const TProgressInfo& info) {
+            EncoderProgress(info);
+        };
+        FFEncoder.OnTerminate = [this](TFFEncoder&, const TTerminateInfo& info) {
+            EncoderTerminate(info);
+        };
+        FFEncoder.OnVideoInputHook = [this](TFFEncoder&, THookInfo& info) {
+            if (!Detached && RecordMode == 3 && Owner.OnVideoInputHook)
+                Owner.OnVideoInputHook(info);
+        };
+    }
+
+    void EncoderProgress(const TProgressInfo& info) {
+        if (Detached)
+            return;
+        if (Owner.OnBorderVisible)
+            Owner.OnBorderVisible(RecordMode == 0 || RecordMode == 1);
+        TRecordingProgress p;
+        p.Info = info;
+        p.Text = FormatRecordProgress(info.CurrentDuration, info.CurrentSize);
+        p.LimitReached = Limits.Reached(info.CurrentDuration, info.CurrentSize);
+        if (Owner.OnProgress)
+            Owner.OnProgress(p);
+    }
+
+    void EncoderTerminate(const TTerminateInfo& info) {
+        if (info.TaskIndex >= 0)
+            return;
+        {
+            std::lock_guard lock(WatermarkMutex);
+            WatermarkBmp = QImage();
+        }
+        Ended = true;
+        if (!Detached && Owner.OnTerminate)
+            Owner.OnTerminate(info);
+    }
+};
+
+TRecordingJob::TRecordingJob() : FImpl(std::make_unique<TImpl>(*this)) {
+    FImpl->BindEvents();
+}
+
+TRecordingJob::~TRecordingJob() {
+    DetachEvents();
+    FImpl->FFEncoder.Stop(true);
+}
+
+void TRecordingJob::SetLaunchCaptureRect(const TScreenRect& rect) {
+    FImpl->LaunchCapture = rect;
+}
+
+bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
+    TImpl& d = *FImpl;
+    const TOptions& o = Options();
+    TRuntimeValues& runtime = Runtime();
+    d.Error = TRecordingError();
+    if (d.FFEncoder.Working())
+        return d.Fail(o.RecordMode == 3 ? RecordingCameraTaskFailed : RecordingFrameTaskFailed,
+                      QStringLiteral("A recording is already running"));
+    d.RecordMode = o.RecordMode;
+    d.Composer.reset();
+    d.Pacer.reset();
+    const bool screen = d.RecordMode != 3;
+
+    // 1. The frame log, when the store folder holds the switch file.
+    d.FrameLogEnabled = QFileInfo::exists(o.StoreDir + QStringLiteral("/0-test.txt"));
+
+    // 3. Geometry; screen recordings measure the screen and the chosen window.
+    std::unique_ptr<IScreenGrabber> grabber;
+    TCaptureGeometryInput in;
+    in.RecordMode = d.RecordMode;
+    in.Record = {runtime.RecordLeft, runtime.RecordTop, runtime.RecordWidth, runtime.RecordHeight};
+    in.Capture = d.LaunchCapture.value_or(in.Record);
+    in.RecordWindowHandle = o.RecordWindowHandle;
+    in.VideoSize = o.VideoSize;
+    in.OutputWidth = runtime.OutputWidth;
+    in.OutputHeight = runtime.OutputHeight;
+    if (screen) {
+        grabber = CreateScreenGrabber();
+        const QSize screenSize = grabber ? grabber->ScreenSize() : QSize();
+        if (screenSize.isEmpty())
+            return d.Fail(RecordingFrameTaskFailed, QStringLiteral("The screen cannot be read"));
+        in.ScreenWidth = screenSize.width();
+        in.ScreenHeight = screenSize.height();
+        TScreenRect windowRect;
+        if (d.RecordMode == 1 && o.RecordWindowHandle != NoWindow &&
+            grabber->WindowRect(o.RecordWindowHandle, windowRect))
+            in.RecordWindowRect = windowRect;
+    }
+    d.Geometry = ComputeCaptureGeometry(in);
+
+    // 4.
+    runtime.FrameRateText = QString::number(o.VideoRate) + QStringLiteral("/1");
+
+    // 5, 6. Watermarks: the image is loaded once per recording.
+    {
+        QImage bitmap;
+        if (!o.WMark_ImageFileName.isEmpty() && QFileInfo(o.WMark_ImageFileName).isFile())
+            bitmap.load(o.WMark_ImageFileName);
+        runtime.HasImageWatermark = !bitmap.isNull();
+        std::lock_guard lock(d.WatermarkMutex);
+        d.WatermarkBmp = bitmap;
+    }
+    runtime.HasTextWatermark = !o.WMark_TextStr.isEmpty();
+    runtime.TextWatermarkExtent.Reset();
+
+    // 7.
+    d.Limits = TRecordLimits::FromOptions(o.LimitVideoTime, o.LimitVideoSize);
+
+    // 8.
+    if (!d.FFEncoder.AVLibLoaded() && !d.FFEncoder.LoadAVLib(runtime.LibAVDir))
+        return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
+
+    // 9 needs nothing: the frame input is one of the encoder's own devices. 10.
+    if (d.FFEncoder.ClearTasks() < 0)
+        return d.Fail(screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed,
+                      d.FFEncoder.LastErrMsg());
+
+    // 11.
+    int task = -1;
+    if (!d.AddInputs(task))
+        return false;
+
+    // 12, 13.
+    const QString sizeText =
+        screen ? QString::asprintf("%dx%d", d.Geometry.FrameWidth, d.Geometry.FrameHeight)
+               : QString();
+    const TOutputOptionFields fields =
+        BuildOutputOptions(o.VideoType, sizeText, runtime.FrameRateText, d.RecordMode);
+    TOutputOptions output;
+    output.Options = QString::fromLatin1(fields.Options);
+    output.VideoInputHook = fields.VideoInputHook;
+    if (d.FFEncoder.SetOutput(task, runtime.OutputFileName, output) < 0)
+        return d.FailAndRemove(task, RecordingOutputFailed);
+
+    // The frame handler's parts for this recording.
+    if (screen) {
+        d.Pacer = std::make_unique<TFramePacer>(runtime.FrameRateText, d.FrameLogEnabled);
+        d.Composer =
+            std::make_unique<TFrameComposer>(std::move(grabber), d.Geometry, o.CursorCapture);
+        d.Composer->SetCaptureMovedHandler([this](int captureLeft, int captureTop) {
+            if (!FImpl->Detached && OnBorderMove)
+                OnBorderMove(captureLeft - 2, captureTop - 2);
+        });
+        auto painter =
+            std::make_shared<TWatermarkPainter>(WatermarkBmp(), runtime.HasTextWatermark);
+        if (painter->HasWork())
+            d.Composer->AddOverlayStep(
+                [painter](const TCanvasView& canvas, const TScreenRect& picture) {
+                    painter->Paint(canvas, picture);
+                });
+    }
+
+    d.PauseFlag->Value = 0;
+    d.Detached = false;
+    d.Ended = false;
+    if (beforeEncoderStart)
+        beforeEncoderStart();
+    // 17.
+    if (d.FFEncoder.Start(EncoderThreadCount) < 0)
+        return d.FailAndRemove(task, screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed);
+    return true;
+}
+
+const TRecordingError& TRecordingJob::LastError() const {
+    return FImpl->Error;
+}
+
+void TRecordingJob::Pause() {
+    if (!FImpl->FFEncoder.Working())
+        return;
+    FImpl->FFEncoder.Pause();
+    if (FImpl->Pacer)
+        FImpl->Pacer->Pause();
+    FImpl->PauseFlag->Value = 1;
+}
+
+void TRecordingJob::Resume() {
+    if (!FImpl->FFEncoder.Working())
+        return;
+    FImpl->FFEncoder.Resume();
+    if (FImpl->Pacer)
+        FImpl->Pacer->Resume();
+    FImpl->PauseFlag->Value = 0;
+}
+
+void TRecordingJob::Stop(bool waitForStop) {
+    FImpl->FFEncoder.Stop(waitForStop);
+}
+
+void TRecordingJob::DetachEvents() {
+    FImpl->Detached = true;
+    FImpl->FFEncoder.DetachEvents();
+}
+
+bool TRecordingJob::Working() const {
+    return FImpl->FFEncoder.Working();
+}
+
+bool TRecordingJob::Paused() const {
+    return FImpl->FFEncoder.Paused();
+}
+
+int32_t TRecordingJob::PauseFlag() const {
+    return FImpl->PauseFlag->Value;
+}
+
+int TRecordingJob::RecordMode() const {
+    return FImpl->RecordMode;
+}
+
+const TCaptureGeometry& TRecordingJob::Geometry() const {
+    return FImpl->Geometry;
+}
+
+TRecordLimits TRecordingJob::Limits() const {
+    return FImpl->Limits;
+}
+
+bool TRecordingJob::FrameLogEnabled() const {
+    return FImpl->FrameLogEnabled;
+}
+
+QImage TRecordingJob::WatermarkBmp() const {
+    std::lock_guard lock(FImpl->WatermarkMutex);
+    return FImpl->WatermarkBmp;
+}
+
+std::optional<QByteArray> TRecordingJob::FrameLog() const {
+    if (!FImpl->FrameLogEnabled || !FImpl->Pacer || !FImpl->Ended)
+        return std::nullopt;
+    return FImpl->Pacer->FrameLog();
+}
+
+TFFEncoder& TRecordingJob::Encoder() {
+    return FImpl->FFEncoder;
+}
+
+int TRecordingJob::FIAReadFrameCanvas(TFrameInputAdapter&, TFrameCanvas& canvas,
+                                      const TInputFrameInfo& frameInfo) {
+    TImpl& d = *FImpl;
+    if (!d.Pacer || !d.Composer)
+        return 0;
+    const int64_t n = frameInfo.FrameNumber;
+    const bool due = d.Pacer->FrameIsDue(n);
+    if (n <= 1 && !d.Detached && OnBorderVisible)
+        OnBorderVisible(d.RecordMode == 0);
+    if (!due)
+        return 0; // the canvas keeps the previous picture
+    TCanvasView view;
+    view.Data = canvas.Data();
+    view.Width = canvas.Width();
+    view.Height = canvas.Height();
+    view.BytesPerLine = canvas.BytesPerLine();
+    d.Composer->ComposeFrame(view);
+    return 0;
+}
+
+QString TRecordingJob::ErrorText(int code, const QString& message) {
+    QString text = PublicTexts.ErrorCode + u':' + QString::number(code) + u'.';
+    switch (code) {
+    case RecordingCameraAudioFailed:
+    case RecordingDefaultAudioFailed:
+    case RecordingNamedAudioFailed:
+        return text;
+    default:
+        return text + u' ' + message;
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/canvas_view.h"
+#include "platform/screen_grabber.h"
+
+#include <QImage>
+
+// Draws a recording's watermarks over its frames: the image (fixed when the recording
+// started), then the text, with the alignments, margins, text and font as the options hold
+// them at each frame, so that changes made in the settings reach the running recording.
+class TWatermarkPainter {
+public:
+    // Any thread, before the first frame. A null bitmap means no image watermark.
+    TWatermarkPainter(const QImage& bitmap, bool hasTextWatermark);
+
+    bool HasWork() const { return !FBitmap.isNull() || FHasText; }
+
+    // Encoder thread; `picture` is where the grab was drawn in the frame.
+    void Paint(const TCanvasView& canvas, const TScreenRect& picture);
+
+private:
+    QImage FBitmap;
+    bool FHasText;
+};

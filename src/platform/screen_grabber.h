@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QSize>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A native window id (an X window id on X11); NoWindow names none.
+using TWindowHandle = int64_t;
+inline constexpr TWindowHandle NoWindow = -1;
+
+// A rectangle in screen pixels.
+struct TScreenRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    friend bool operator==(const TScreenRect&, const TScreenRect&) = default;
+};
+
+// A grabbed picture: 4 bytes per pixel in blue, green, red, unused order, top row first.
+// It belongs to the grabber and stays valid until its next Grab or its destruction.
+struct TGrabbedImage {
+    const uint8_t* Data = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int BytesPerLine = 0;
+};
+
+// The mouse cursor as the screen shows it.
+struct TCursorImage {
+    int Width = 0;
+    int Height = 0;
+    int HotspotX = 0;
+    int HotspotY = 0;
+    int X = 0; // pointer position on the screen; the image's top-left lies at X - HotspotX
+    int Y = 0;
+    uint64_t Serial = 0; // the same serial means the same shape
+    // 0xAARRGGBB row by row, colours premultiplied by alpha.
+    std::vector<uint32_t> Pixels;
+};
+
+struct TScreenGrabberSettings {
+    // Off: always read the screen through the plain image request.
+    bool AllowSharedMemory = true;
+};
+
+// Reads the screen, the cursor and window geometry through a display connection of its own.
+// Not thread-safe: one thread at a time may use an instance (it may be created on another).
+class IScreenGrabber {
+public:
+    virtual ~IScreenGrabber() = default;
+
+    // Size of the whole screen (the root window); an empty size when the display is lost.
+    virtual QSize ScreenSize() = 0;
+    // Grabs `rect`; parts outside the screen are black. False when the display fails
+    // (the image is then left empty).
+    virtual bool Grab(const TScreenRect& rect, TGrabbedImage& image) = 0;
+    // Whether grabs currently go through shared memory.
+    virtual bool UsesSharedMemory() const = 0;
+    // The current cursor image with its hotspot and position; false when it cannot be read.
+    virtual bool GrabCursor(TCursorImage& cursor) = 0;
+    // The deepest visible window at a screen point, skipping windows marked by
+    // MarkAsOwnOverlay (and their children); the root window where no other window is;
+    // NoWindow when the display fails.
+    virtual TWindowHandle WindowAtPoint(int x, int y) = 0;
+    // The window's rectangle on the screen, border included; false when it is no window.
+    virtual bool WindowRect(TWindowHandle window, TScreenRect& rect) = 0;
+    // Whether the handle names an existing window (shown or hidden).
+    virtual bool IsWindow(TWindowHandle window) = 0;
+    // Marks one of the program's own overlay windows so that WindowAtPoint looks through it.
+    virtual bool MarkAsOwnOverlay(TWindowHandle window) = 0;
+};
+
+using TScreenGrabberFactory =
+    std::function<std::unique_ptr<IScreenGrabber>(const TScreenGrabberSettings&)>;
+
+// A grabber of the platform (or the one a test installed); nullptr when no display opens.
+// Any thread.
+std::unique_ptr<IScreenGrabber> CreateScreenGrabber(const TScreenGrabberSettings& settings = {});
+// Tests install a factory; an empty one restores the platform's. Call before use.
+void SetScreenGrabberFactoryForTesting(TScreenGrabberFactory factory);

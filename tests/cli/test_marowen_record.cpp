@@ -1,0 +1,310 @@
+#include "media/media_test_support.h"
+#include "options/watermark.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <csignal>
+#include <gtest/gtest.h>
+
+// marowen-record as a user runs it, on the test display.
+
+namespace {
+
+struct TRun {
+    bool Finished = false;
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+// Runs marowen-record with a private settings folder; `during` is called every 100 ms while it
+// runs with the standard error so far.
+TRun RunRecorder(const QStringList& args, const QString& configDir,
+                 const std::function<void(QProcess&, const QString& err)>& during = {},
+                 int timeoutMs = 30000) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", configDir);
+    p.setProcessEnvironment(env);
+    p.start(MAROWEN_RECORD_EXE, args);
+    TRun run;
+    if (!p.waitForStarted())
+        return run;
+    QByteArray err;
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
+        p.waitForFinished(100);
+        err += p.readAllStandardError();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (during && p.state() != QProcess::NotRunning)
+            during(p, QString::fromUtf8(err));
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.Finished = p.exitStatus() == QProcess::NormalExit;
+    run.ExitCode = p.exitCode();
+    run.Out = QString::fromUtf8(p.readAllStandardOutput());
+    run.Err = QString::fromUtf8(err + p.readAllStandardError());
+    return run;
+}
+
+// A window of noise that changes 25 times a second, so that the encoder spends its bit rate.
+class TNoiseWindow : public QWidget {
+public:
+    explicit TNoiseWindow(const QRect& geometry)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+          FImage(geometry.size(), QImage::Format_RGB32) {
+        setGeometry(geometry);
+        connect(&FTimer, &QTimer::timeout, this, [this] {
+            auto* bits = reinterpret_cast<quint32*>(FImage.bits());
+            QRandomGenerator::global()->fillRange(bits, FImage.sizeInBytes() / 4);
+            update();
+        });
+        FTimer.start(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, FImage); }
+
+private:
+    QImage FImage;
+    QTimer FTimer;
+};
+
+class MarowenRecord : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        FConfig = FDir.filePath("config");
+        QDir().mkpath(FConfig);
+    }
+    QString File(const QString& name) const { return FDir.filePath(name); }
+
+    QTemporaryDir FDir = MakeScratchDir();
+    QString FConfig;
+};
+
+} // namespace
+
+TEST_F(MarowenRecord, FullScreenRecordingsOfTheFourFormatsPlay) {
+    const struct {
+        const char* format;
+        const char* extension;
+        const char* container; // ffprobe's format name
+        const char* videoCodec;
+    } cases[] = {
+        {"WMV", "wmv", "asf", "msmpeg4v3"},
+        {"MP4", "mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4"},
+        {"MOV", "mov", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4"},
+        {"FLV", "flv", "flv", "flv1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString file = File(QString("full.") + c.extension);
+        const TRun run =
+            RunRecorder({"--full-screen", "--format", c.format, "--rate", "10", "--audio", "None",
+                         "--cursor", "--duration", "2", "--output", file},
+                        FConfig);
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Out.trimmed(), file);
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        EXPECT_EQ(probe.Format.value("format_name").toString(), c.container);
+        const QJsonObject video = probe.Stream("video");
+        EXPECT_EQ(video.value("codec_name").toString(), c.videoCodec);
+        EXPECT_EQ(video.value("width").toInt(), 1920);
+        EXPECT_EQ(video.value("height").toInt(), 1080);
+        EXPECT_TRUE(probe.Stream("audio").isEmpty());
+        EXPECT_GT(probe.Duration(), 1.5);
+        EXPECT_LT(probe.Duration(), 2.6);
+        const int frames = CountVideoFrames(file);
+        EXPECT_GE(frames, 16);
+        EXPECT_LE(frames, 25);
+    }
+}
+
+TEST_F(MarowenRecord, StopSignalsLeaveAFinishedFile) {
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        const QString file = File(QString("signal-%1.mp4").arg(signalNumber));
+        bool sent = false;
+        const TRun run = RunRecorder({"--area", "0,0,640,480", "--rate", "10", "--output", file},
+                                     FConfig, [&](QProcess& p, const QString& err) {
+                                         // One line per second on a pipe: stop once the second
+                                         // second has begun.
+                                         if (!sent && err.contains("00:00:01")) {
+                                             ::kill(pid_t(p.processId()), signalNumber);
+                                             sent = true;
+                                         }
+                                     });
+        ASSERT_TRUE(sent);
+        ASSERT_TRUE(run.Finished) << "ended by itself after the signal";
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Out.trimmed(), file);
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        EXPECT_EQ(probe.Stream("video").value("codec_name").toString(), "mpeg4");
+        EXPECT_GE(probe.Duration(), 1.0);
+        EXPECT_LT(probe.Duration(), 4.0);
+        EXPECT_GE(CountVideoFrames(file), 10);
+        // The progress lines: the display's text, one per second.
+        const QStringList lines = run.Err.split('\n', Qt::SkipEmptyParts);
+        const QRegularExpression display(R"(^(\d\d:\d\d:\d\d)   \d[\d,]*\.\dMB$)");
+        QStringList times;
+        for (const QString& line : lines)
+            if (const auto m = display.match(line); m.hasMatch())
+                times << m.captured(1);
+        EXPECT_GE(times.size(), 2) << run.Err.toStdString();
+        EXPECT_EQ(times.removeDuplicates(), 0) << run.Err.toStdString();
+    }
+}
+
+TEST_F(MarowenRecord, WrongCommandLinesAndFailedStartsExitWithTheirReason) {
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* err; // part of the standard error
+    } cases[] = {
+        {{}, 2, "Usage: marowen-record"},
+        {{"--bogus"}, 2, "Unknown option 'bogus'"},
+        {{"--full-screen", "--rate", "99"}, 2, "Usage: marowen-record"},
+        {{"--full-screen", "--audio", "No Such Microphone", "--output", "x.wmv"},
+         1,
+         "\xe9\x94\x99\xe8\xaf\xaf\xe4\xbb\xa3\xe7\xa0\x81:1007."}, // 错误代码
+        {{"--window", "0x7ffffff0", "--output", "y.wmv"}, 1, "There is no window with the id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QStringList args = c.args;
+        if (const qsizetype i = args.indexOf("--output"); i >= 0)
+            args[i + 1] = File(args[i + 1]);
+        const TRun run = RunRecorder(args, FConfig);
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(run.ExitCode, c.exitCode);
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.err))) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(File("x.wmv")));
+    EXPECT_FALSE(QFile::exists(File("y.wmv")));
+
+    const TRun help = RunRecorder({"--help"}, FConfig);
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_TRUE(help.Out.startsWith("Usage: marowen-record"));
+}
+
+TEST_F(MarowenRecord, TakesItsDefaultsFromTheSettingsFileAndNeverWritesIt) {
+    const QString store = File("store");
+    QDir().mkpath(store);
+    QFile(store + "/0-test.txt").open(QIODevice::WriteOnly); // frame log on
+    QImage stamp(100, 60, QImage::Format_RGB32);
+    stamp.fill(QColor(230, 20, 20));
+    const QString stampFile = File("stamp.png");
+    ASSERT_TRUE(stamp.save(stampFile));
+    const QByteArray settings = "[General]\r\n"
+                                "VideoType=MOV\r\n"
+                                "VideoRate=10\r\n"
+                                "AudioDevices=Disble\r\n"
+                                "StoreDir=" +
+                                store.toUtf8() +
+                                "\r\n"
+                                "WMark_ImageHorAlign=2\r\n"
+                                "WMark_ImageHorAlignMargin=20\r\n"
+                                "WMark_ImageVerAlignMargin=30\r\n"
+                                "WMark_ImageFileName=" +
+                                stampFile.toUtf8() + "\r\n";
+    const QString settingsFile = FConfig + "/Marowen/Marowen60.ini";
+    QDir().mkpath(FConfig + "/Marowen");
+    {
+        QFile f(settingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(settings);
+    }
+
+    const TRun run = RunRecorder({"--area", "100,100,640,480", "--duration", "2"}, FConfig);
+    ASSERT_TRUE(run.Finished);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QString file = run.Out.trimmed();
+    EXPECT_TRUE(file.startsWith(store + "/")) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(".mov")) << file.toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(Frame log: \d+ frames after the first, \d+ skipped)")
+                    .match(run.Err)
+                    .hasMatch())
+        << run.Err.toStdString();
+
+    const TProbe probe = Probe(file);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_EQ(probe.Stream("video").value("codec_name").toString(), "mpeg4");
+    const int frames = CountVideoFrames(file);
+    EXPECT_GE(frames, 16);
+    EXPECT_LE(frames, 25) << "10 frames a second from the settings";
+
+    // The image watermark where the settings place it: right-aligned, 20 and 30 from the edges.
+    const QRect mark =
+        WatermarkRect(2, 0, 20, 30, 100, 60, QRect(0, 0, 640, 480), QRect(0, 0, 640, 480));
+    ASSERT_EQ(mark, QRect(520, 30, 100, 60));
+    QByteArray raw;
+    ASSERT_TRUE(RunTool("ffmpeg",
+                        {"-nostdin", "-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo",
+                         "-pix_fmt", "rgb24", "-"},
+                        &raw));
+    ASSERT_EQ(raw.size(), 640 * 480 * 3);
+    const auto rgb = [&](int x, int y) {
+        const auto* p = reinterpret_cast<const uint8_t*>(raw.constData()) + (y * 640 + x) * 3;
+        return QColor(p[0], p[1], p[2]);
+    };
+    for (const QPoint& at :
+         {mark.center(), mark.topLeft() + QPoint(5, 5), mark.bottomRight() - QPoint(5, 5)}) {
+        const QColor c = rgb(at.x(), at.y());
+        EXPECT_TRUE(std::abs(c.red() - 230) < 30 && c.green() < 50 && c.blue() < 50)
+            << at.x() << "," << at.y() << ": " << c.name().toStdString();
+    }
+
+    QFile after(settingsFile);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), settings);
+}
+
+TEST_F(MarowenRecord, AReachedSizeLimitStopsTheRecording) {
+    const QRect area(300, 300, 640, 480);
+    TNoiseWindow noise(area);
+    noise.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
+    const QString file = File("limit.wmv");
+    const TRun run = RunRecorder({"--area", "300,300,640,480", "--rate", "25", "--audio", "None",
+                                  "--limit-size", "1", "--output", file},
+                                 FConfig, {}, 20000);
+    ASSERT_TRUE(run.Finished) << "the limit ends the recording by itself";
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const qint64 size = QFileInfo(file).size();
+    EXPECT_GE(size, 1024 * 1024);
+    EXPECT_LT(size, 3 * 1024 * 1024) << "stopped at the first report over the limit";
+    const TProbe probe = Probe(file);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_GT(probe.Duration(), 0.3);
+}
+
+TEST_F(MarowenRecord, ListsTheReservedSoundValuesAndTheDevices) {
+    const TRun run = RunRecorder({"--list-devices"}, FConfig);
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    for (const char* value : {"WindowsDefaultDevices", "None", "Disble", "Cameras (--camera):"})
+        EXPECT_TRUE(run.Out.contains(value)) << value << "\n" << run.Out.toStdString();
+    // The test sound server's null sink is there through its monitor.
+    const QString sink = qEnvironmentVariable("MAROWEN_TEST_SINK_DESCRIPTION");
+    ASSERT_FALSE(sink.isEmpty());
+    EXPECT_TRUE(run.Out.contains(sink)) << run.Out.toStdString();
+}

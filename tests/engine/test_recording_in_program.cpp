@@ -1,0 +1,172 @@
+// A whole area recording in the program: the main window's long-lived windows, the toolbar
+// with the main window as its shell, and the completion window that the end opens.
+#include "app/fake_file_system.h"
+#include "app/fm_main.h"
+#include "app/frame_log.h"
+#include "app/long_lived_windows.h"
+#include "app/message_box.h"
+#include "app/qt_print.h"
+#include "engine/fm_camera_preview.h"
+#include "engine/fm_msg.h"
+#include "engine/fm_record_border.h"
+#include "engine/fm_tool_bar.h"
+#include "engine/recording_job.h"
+#include "media/media_test_support.h"
+#include "options/options.h"
+#include "options/runtime_values.h"
+#include "platform/test_windows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// With MAROWEN_TEST_SCREENSHOTS set to a folder, the screen is saved there at a few moments,
+// for people who want to see the windows.
+void SaveScreenshot(const QString& name, const QRect& part) {
+    const QString folder = qEnvironmentVariable("MAROWEN_TEST_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300); // painted
+    QGuiApplication::primaryScreen()->grabWindow(0).copy(part).save(folder + u'/' + name +
+                                                                    u".png"_s);
+}
+
+class RecordingInProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        Options() = TOptions();
+        Runtime() = TRuntimeValues();
+        FFs = std::make_unique<TFakeFileSystem>(FDir.path());
+        SetFileSystemForTesting(FFs.get());
+        SetMessageSinkForTesting([this](const QString& title, const QString& text) {
+            FMessages.append(title + u'|' + text);
+        });
+        CreateLongLivedWindows();
+        FmMain->show();
+        QCoreApplication::processEvents(); // reads the options, applies the texts
+
+        Options().AudioDevices = u"None"_s;
+        Options().VideoType = u"MP4"_s;
+        Options().StoreDir = FDir.filePath(u"store"_s);
+        QDir().mkpath(Options().StoreDir);
+        Runtime().OutputFileName = Options().StoreDir + u"/20240101-120000.00.mp4"_s;
+
+        // The completion windows that open, with what they show; each is closed with Cancel.
+        QObject::connect(&FWatch, &QTimer::timeout, [this] {
+            auto* msg = qobject_cast<TFmMsg*>(QApplication::activeModalWidget());
+            if (!msg || FSeenWindows.contains(msg))
+                return;
+            FSeenWindows.append(msg);
+            FCompleted.append(QStringList{msg->windowTitle(), msg->LabelCompleted->text(),
+                                          msg->LabelFileName->text(), msg->StoreFolder(),
+                                          msg->BtnPlay->text(), msg->BtnCancel->text()});
+            FMainVisibleBehind = FmMain->isVisible();
+            SaveScreenshot(u"completion-window"_s, msg->frameGeometry().adjusted(-20, -20, 20, 20));
+            msg->BtnCancel->click();
+        });
+        FWatch.start(50);
+    }
+    void TearDown() override {
+        FWatch.stop();
+        DestroyLongLivedWindows();
+        SetMessageSinkForTesting({});
+        SetFileSystemForTesting(nullptr);
+        Options() = TOptions();
+        Runtime() = TRuntimeValues();
+    }
+
+    // The launch's part for an area.
+    void LaunchArea(const QRect& area) {
+        Options().RecordMode = 0;
+        Runtime().RecordLeft = area.left();
+        Runtime().RecordTop = area.top();
+        Runtime().RecordWidth = area.width();
+        Runtime().RecordHeight = area.height();
+        FmToolBar->move(area.left() - 4, area.top() - FmToolBar->height() - 8);
+        FmRecordBorder->setGeometry(area.adjusted(-2, -2, 2, 2));
+        FmRecordBorder->SetWinRect();
+        FmMain->hide();
+        FmToolBar->EnterPhase(TToolBarPhase::Ready);
+        FmToolBar->SBtnStartClick();
+    }
+
+    QTemporaryDir FDir = MakeScratchDir();
+    std::unique_ptr<TFakeFileSystem> FFs;
+    QStringList FMessages;
+    QTimer FWatch;
+    QList<QObject*> FSeenWindows;
+    QList<QStringList> FCompleted;
+    bool FMainVisibleBehind = false;
+};
+
+TEST_F(RecordingInProgramTest, AreaRecordingEndsInOneCompletionWindow) {
+    ASSERT_NE(FmToolBar, nullptr);
+    EXPECT_EQ(ExistingLongLivedWindows(), (QStringList{u"FmMain"_s, u"FmToolBar"_s,
+                                                       u"FmRecordBorder"_s, u"FmCameraPreview"_s}));
+    EXPECT_EQ(FmToolBar->SBtnPause->text(), u"暂停"_s);
+
+    // The frame log is asked for by a file in the store folder.
+    QFile marker(Options().StoreDir + u"/0-test.txt"_s);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    LaunchArea(QRect(600, 400, 320, 240));
+    ASSERT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
+    EXPECT_TRUE(FmToolBar->isVisible());
+    EXPECT_FALSE(FmMain->isVisible());
+    QTest::qWait(1200);
+    SaveScreenshot(u"toolbar-recording"_s, QRect(550, 320, 420, 340));
+    FmToolBar->SBtnPause->click();
+    EXPECT_EQ(FmToolBar->State().Phase(), TToolBarPhase::Paused);
+    QTest::qWait(1500);
+    FmToolBar->SBtnResume->click();
+    EXPECT_EQ(FmToolBar->State().Phase(), TToolBarPhase::Recording);
+    QTest::qWait(1000);
+    FmToolBar->SBtnStop->click();
+    ASSERT_TRUE(WaitUntil([&] { return !FCompleted.isEmpty(); }, 20000));
+    QTest::qWait(800);
+
+    ASSERT_EQ(FCompleted.size(), 1);
+    EXPECT_EQ(FCompleted[0],
+              (QStringList{u"Marowen"_s, u"录制完成，谢谢您的使用！"_s, u"20240101-120000.00.mp4"_s,
+                           Options().StoreDir, u"播放"_s, u"取消"_s}));
+    EXPECT_TRUE(FMainVisibleBehind);
+    EXPECT_TRUE(FmMain->isVisible());
+    EXPECT_FALSE(FmToolBar->isVisible());
+    EXPECT_FALSE(FmRecordBorder->isVisible());
+    EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
+
+    // The main window wrote the frame log beside the recording before the window opened.
+    QFile log(FrameLogFileName(Runtime().OutputFileName));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readLine().startsWith("2="));
+
+    const TProbe probe = Probe(Runtime().OutputFileName);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 320);
+    EXPECT_NEAR(probe.Duration(), 2.2, 0.8); // 1.2 s + 1 s recorded, 1.5 s paused
+}
+
+// After ApplyLanguage the error head is the built-in text.
+TEST_F(RecordingInProgramTest, FailedStartShowsTheBuiltInErrorText) {
+    Runtime().OutputFileName = FDir.filePath(u"missing/clip.mp4"_s);
+    LaunchArea(QRect(600, 400, 320, 240));
+    ASSERT_EQ(FMessages.size(), 1);
+    EXPECT_TRUE(FMessages[0].startsWith(u"Marowen|错误代码:1008. "_s))
+        << FMessages[0].toStdString();
+    EXPECT_TRUE(FmMain->isVisible());
+    EXPECT_FALSE(FmToolBar->isVisible());
+    QTest::qWait(500);
+    EXPECT_TRUE(FCompleted.isEmpty());
+}
+
+} // namespace

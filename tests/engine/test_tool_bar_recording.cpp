@@ -1,0 +1,551 @@
+// Recordings driven through the toolbar with the real encoder under the test X server: the
+// states, pause, limits, the end of a recording, its errors and the windows around it.
+#include "app/qt_print.h"
+#include "engine/fm_camera_preview.h"
+#include "engine/fm_record_border.h"
+#include "engine/fm_tool_bar.h"
+#include "engine/recording_job.h"
+#include "fake_tool_bar_shell.h"
+#include "lang/public_texts.h"
+#include "media/ff_encoder.h"
+#include "media/frame_canvas.h"
+#include "media/media_test_support.h"
+#include "options/options.h"
+#include "options/runtime_values.h"
+#include "platform/screen_grabber.h"
+#include "platform/test_windows.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Moving noise, so that the encoder spends its bit rate and a file grows quickly.
+class TNoiseWindow : public QWidget {
+public:
+    explicit TNoiseWindow(const QRect& geometry)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+          FImage(geometry.size(), QImage::Format_RGB32) {
+        setGeometry(geometry);
+        connect(&FTimer, &QTimer::timeout, this, [this] { update(); });
+        FTimer.start(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        auto* p = reinterpret_cast<quint32*>(FImage.bits());
+        QRandomGenerator::global()->fillRange(p, FImage.sizeInBytes() / 4);
+        QPainter(this).drawImage(0, 0, FImage);
+    }
+
+private:
+    QImage FImage;
+    QTimer FTimer;
+};
+
+// What the toolbar's buttons, the job and the border show at one moment.
+struct TSeenState {
+    TToolBarButtons Buttons;
+    int PauseFlag;
+    int BlinkMs;
+    bool BorderVisible;
+
+    friend bool operator==(const TSeenState&, const TSeenState&) = default;
+};
+
+void PrintTo(const TSeenState& s, std::ostream* os) {
+    *os << "{buttons " << s.Buttons.Start << s.Buttons.Resume << s.Buttons.Pause << s.Buttons.Stop
+        << ", pause flag " << s.PauseFlag << ", blink " << s.BlinkMs << ", border "
+        << s.BorderVisible << "}";
+}
+
+class ToolBarRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        Options() = TOptions();
+        Runtime() = TRuntimeValues();
+        PublicTexts = TPublicTexts(); // English defaults: no ApplyLanguage in this process
+        Options().AudioDevices = u"None"_s;
+        Options().VideoType = u"MP4"_s;
+        Options().StoreDir = FDir.path();
+        Runtime().OutputFileName = FDir.filePath(u"clip.mp4"_s);
+
+        FBorder = std::make_unique<TFmRecordBorder>();
+        FPreview = std::make_unique<TFmCameraPreview>();
+        FShell = TFakeToolBarShell();
+        FBar = std::make_unique<TFmToolBar>();
+        FmRecordBorder = FBorder.get();
+        FmCameraPreview = FPreview.get();
+        FmToolBar = FBar.get();
+        FBar->SetShell(&FShell);
+    }
+    void TearDown() override {
+        FBar.reset();
+        FmToolBar = nullptr;
+        FmCameraPreview = nullptr;
+        FmRecordBorder = nullptr;
+        FPreview.reset();
+        FBorder.reset();
+        Options() = TOptions();
+        Runtime() = TRuntimeValues();
+    }
+
+    // What the launch does for an area: the toolbar above it, the border around it, Ready,
+    // then the start button.
+    void LaunchArea(const QRect& area) {
+        Options().RecordMode = 0;
+        Runtime().RecordLeft = area.left();
+        Runtime().RecordTop = area.top();
+        Runtime().RecordWidth = area.width();
+        Runtime().RecordHeight = area.height();
+        int top = area.top() - FBar->height() - 8;
+        if (top < 0)
+            top = area.bottom() + 1 + 8;
+        FBar->move(area.left() - 4, top);
+        FBorder->setGeometry(area.adjusted(-2, -2, 2, 2));
+        FBorder->SetWinRect();
+        FBar->EnterPhase(TToolBarPhase::Ready);
+        FBar->SBtnStartClick();
+    }
+
+    TSeenState Seen() const {
+        return {FBar->State().Buttons(), FBar->Job().PauseFlag(),
+                FBorder->TimerBorderColor->interval(), FBorder->isVisible()};
+    }
+    // The tray items follow the three buttons.
+    void ExpectTrayMirrorsButtons() {
+        const TToolBarButtons& b = FBar->State().Buttons();
+        EXPECT_EQ(FShell.TrayResume, b.Resume);
+        EXPECT_EQ(FShell.TrayPause, b.Pause);
+        EXPECT_EQ(FShell.TrayStop, b.Stop);
+        EXPECT_EQ(FBar->SBtnStart->isEnabled(), b.Start);
+        EXPECT_EQ(FBar->SBtnResume->isEnabled(), b.Resume);
+        EXPECT_EQ(FBar->SBtnPause->isEnabled(), b.Pause);
+        EXPECT_EQ(FBar->SBtnStop->isEnabled(), b.Stop);
+    }
+
+    // Waits for the end of the recording, then a little longer so that a second end would
+    // show.
+    bool WaitForEnd(int timeoutMs = 30000) {
+        const bool ended =
+            WaitUntil([&] { return FShell.Completed > 0 || !FShell.Errors.isEmpty(); }, timeoutMs);
+        QTest::qWait(1200);
+        return ended;
+    }
+
+    // Serves events for `ms` milliseconds.
+    static void Run(int ms) { QTest::qWait(ms); }
+
+    QTemporaryDir FDir = MakeScratchDir();
+    TFakeToolBarShell FShell;
+    std::unique_ptr<TFmRecordBorder> FBorder;
+    std::unique_ptr<TFmCameraPreview> FPreview;
+    std::unique_ptr<TFmToolBar> FBar;
+};
+
+// Start, pause, resume, stop and the final report: buttons, tray, pause flag, blink interval,
+// border; the file lacks the paused span.
+TEST_F(ToolBarRecordingTest, AreaRecordingWithPauseThroughTheToolBar) {
+    const QRect area(400, 300, 320, 240);
+    TQuadrantWindow target(area);
+    auto grabber = CreateScreenGrabber();
+    ASSERT_TRUE(target.ShowAndWait(*grabber));
+
+    QElapsedTimer clock;
+    clock.start();
+    LaunchArea(area);
+    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(FBar->isVisible());
+    EXPECT_EQ(Seen(), (TSeenState{{false, false, true, true}, 0, 500, FBorder->isVisible()}));
+    ExpectTrayMirrorsButtons();
+    // The first progress report shows the border around the area and the time.
+    ASSERT_TRUE(WaitUntil([&] { return FBorder->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return FBar->LabelTime->text().startsWith(u"00:00:01"_s); }, 5000))
+        << FBar->LabelTime->text().toStdString();
+    EXPECT_TRUE(FBar->LabelTime->text().endsWith(u"MB"_s));
+    EXPECT_TRUE(FBar->Timer1->isActive());
+    // The ring lies just outside the recorded pixels: on the screen it is blue or red there,
+    // while the area's own corner still shows the window below.
+    EXPECT_TRUE(WaitUntil([&] {
+        return ScreenShows(*grabber, area.left() - 1, area.top() - 1, TFmRecordBorder::clBlue) ||
+               ScreenShows(*grabber, area.left() - 1, area.top() - 1, TFmRecordBorder::clRed);
+    }));
+    EXPECT_TRUE(ScreenShows(*grabber, area.left(), area.top(), TQuadrantWindow::TopLeft));
+    EXPECT_TRUE(ScreenShows(*grabber, area.right(), area.bottom(), TQuadrantWindow::BottomRight));
+    const qint64 recorded1 = clock.elapsed();
+
+    FBar->SBtnPauseClick();
+    clock.restart();
+    EXPECT_EQ(Seen(), (TSeenState{{false, true, false, true}, 1, 2000, true}));
+    EXPECT_TRUE(FBar->Job().Paused());
+    ExpectTrayMirrorsButtons();
+    // The border blinks every 2 s while paused.
+    QElapsedTimer blinkClock;
+    blinkClock.start();
+    std::vector<qint64> blinkTimes;
+    QObject::connect(FBorder->TimerBorderColor, &QTimer::timeout, FBorder.get(),
+                     [&] { blinkTimes.push_back(blinkClock.elapsed()); });
+    Run(4300);
+    ASSERT_GE(blinkTimes.size(), 2u);
+    for (size_t i = 0; i < blinkTimes.size(); ++i) {
+        const qint64 since = blinkTimes[i] - (i ? blinkTimes[i - 1] : 0);
+        EXPECT_NEAR(double(since), 2000.0, 300.0) << "blink " << i;
+    }
+    const qint64 paused = clock.elapsed();
+
+    FBar->SBtnResumeClick();
+    clock.restart();
+    EXPECT_EQ(Seen(), (TSeenState{{false, false, true, true}, 0, 500, true}));
+    EXPECT_FALSE(FBar->Job().Paused());
+    ExpectTrayMirrorsButtons();
+    Run(1500);
+    const qint64 recorded2 = clock.elapsed();
+
+    FBar->SBtnStopClick(); // returns once the file is complete
+    EXPECT_TRUE(FBar->State().Buttons().Stop == false);
+    EXPECT_FALSE(FShell.TrayStop);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Seen(), (TSeenState{{true, false, false, false}, 0, 500, false}));
+    ExpectTrayMirrorsButtons();
+    EXPECT_FALSE(FBar->isVisible());
+    EXPECT_FALSE(FBar->Timer1->isActive());
+    EXPECT_EQ(FShell.Calls, (QStringList{u"ShowMainWindow"_s, u"PostRecordingCompleted"_s}));
+    EXPECT_TRUE(FShell.Errors.isEmpty());
+
+    const TProbe probe = Probe(Runtime().OutputFileName);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 320);
+    EXPECT_EQ(probe.Stream(u"video"_s).value(u"height"_s).toInt(), 240);
+    const double expected = (recorded1 + recorded2) / 1000.0;
+    EXPECT_NEAR(probe.Duration(), expected, 0.8)
+        << "recorded " << expected << " s, paused " << paused / 1000.0 << " s";
+
+    // A frame from the end: the border's colours are nowhere in the picture's edges.
+    const QString png = FDir.filePath(u"last.png"_s);
+    ASSERT_TRUE(RunFfmpeg(
+        {u"-sseof"_s, u"-0.3"_s, u"-i"_s, Runtime().OutputFileName, u"-frames:v"_s, u"1"_s, png}));
+    const QImage frame(png);
+    ASSERT_EQ(frame.size(), QSize(320, 240));
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+               std::abs(a.blue() - b.blue()) < 40;
+    };
+    EXPECT_TRUE(near(frame.pixelColor(0, 0), TQuadrantWindow::TopLeft))
+        << frame.pixelColor(0, 0).name().toStdString();
+    EXPECT_TRUE(near(frame.pixelColor(319, 0), TQuadrantWindow::TopRight));
+    EXPECT_TRUE(near(frame.pixelColor(0, 239), TQuadrantWindow::BottomLeft));
+    EXPECT_TRUE(near(frame.pixelColor(319, 239), TQuadrantWindow::BottomRight));
+}
+
+// A limit stops the recording at the first report at or above it, like the stop button; the
+// limit keeps posting while the encoder stops, and the recording still ends once.
+// The size case runs entirely on the job's limits (1 MB from the options); the job takes its
+// time limit in whole minutes, so the time case marks the reports itself with a 2 s limit
+// through the same TRecordLimits and hands them to the toolbar's own handler.
+TEST_F(ToolBarRecordingTest, LimitsStopAtTheFirstReportAtOrAboveThem) {
+    const struct {
+        const char* Name;
+        int32_t LimitMegabytes;
+        int64_t TestTimeLimitUs; // 0: the job's own limits only
+        bool BySize;
+    } cases[] = {
+        {"1 MB", 1, 0, true},
+        {"2 s", 0, 2'000'000, false},
+    };
+    const QRect area(300, 200, 640, 480);
+    TNoiseWindow noise(area);
+    noise.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp(); // fresh toolbar, shell and file
+        Options().LimitVideoSize = c.LimitMegabytes;
+        Runtime().OutputFileName =
+            FDir.filePath(QString::fromLatin1(c.BySize ? "size.mp4" : "time.mp4"));
+
+        std::mutex mutex;
+        std::vector<TProgressInfo> reports;
+        std::vector<bool> marked;
+        const auto bound = FBar->Job().OnProgress;
+        const TRecordLimits testLimits{c.TestTimeLimitUs, 0};
+        FBar->Job().OnProgress = [&, bound](const TRecordingProgress& p) {
+            TRecordingProgress q = p;
+            if (c.TestTimeLimitUs > 0)
+                q.LimitReached = testLimits.Reached(p.Info.CurrentDuration, p.Info.CurrentSize);
+            {
+                const std::lock_guard lock(mutex);
+                reports.push_back(p.Info);
+                marked.push_back(q.LimitReached);
+            }
+            bound(q);
+        };
+        LaunchArea(area);
+        ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(FShell.Completed, 1);
+        EXPECT_TRUE(FShell.Errors.isEmpty());
+
+        const std::lock_guard lock(mutex);
+        auto reached = [&](const TProgressInfo& r) {
+            return c.BySize ? r.CurrentSize >= 1048576 : r.CurrentDuration >= c.TestTimeLimitUs;
+        };
+        size_t first = 0;
+        while (first < reports.size() && !reached(reports[first]))
+            ++first;
+        ASSERT_LT(first, reports.size()) << "no report reached the limit";
+        for (size_t i = 0; i < first; ++i)
+            EXPECT_FALSE(marked[i]) << i;
+        EXPECT_TRUE(marked[first]);
+        // Only a report that was on its way and the one of the closed file can follow.
+        EXPECT_LE(reports.size() - first, 3u);
+        const QString file = Runtime().OutputFileName;
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        EXPECT_GT(CountVideoFrames(file), 0);
+        if (c.BySize) {
+            EXPECT_GE(QFileInfo(file).size(), 1048576);
+            EXPECT_LT(QFileInfo(file).size(), 3 * 1048576);
+        } else {
+            EXPECT_GE(probe.Duration(), 1.9);
+            EXPECT_LT(probe.Duration(), 3.2);
+        }
+        TearDown();
+    }
+}
+
+// A disk that fills ends the recording with error 1001 and the encoder's message; no
+// completion window follows.
+TEST_F(ToolBarRecordingTest, EncoderFailureAtTheEndShowsError1001) {
+    const QRect area(300, 200, 640, 480);
+    TNoiseWindow noise(area);
+    noise.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
+    FBar->Job().Encoder().SetDiskSpaceForTesting(1200 * 1024, 256 * 1024);
+    LaunchArea(area);
+    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(FShell.Errors.size(), 1);
+    // PublicTexts holds its English default here: no ApplyLanguage ran.
+    EXPECT_TRUE(FShell.Errors[0].startsWith(u"Error Code:1001. "_s))
+        << FShell.Errors[0].toStdString();
+    EXPECT_TRUE(FShell.Errors[0].contains(u"disk is full"_s)) << FShell.Errors[0].toStdString();
+    EXPECT_EQ(FShell.Completed, 0);
+    EXPECT_EQ(FShell.Calls,
+              (QStringList{u"ShowMainWindow"_s, u"ShowError"_s, u"ShowMainWindow"_s}));
+    EXPECT_EQ(FBar->State().Phase(), TToolBarPhase::Ended);
+    EXPECT_FALSE(FBar->isVisible());
+    EXPECT_FALSE(FBorder->isVisible());
+    EXPECT_TRUE(Probe(Runtime().OutputFileName).Opened); // what was written still plays
+}
+
+// A start that fails shows its error, brings the main window back and leaves the toolbar
+// hidden and ready.
+TEST_F(ToolBarRecordingTest, FailedStartShowsItsErrorAndStaysReady) {
+    Runtime().OutputFileName = FDir.filePath(u"missing-folder/clip.mp4"_s);
+    LaunchArea(QRect(100, 100, 320, 240));
+    ASSERT_EQ(FShell.Errors.size(), 1);
+    EXPECT_TRUE(FShell.Errors[0].startsWith(u"Error Code:1008. "_s))
+        << FShell.Errors[0].toStdString();
+    EXPECT_EQ(FShell.Calls, (QStringList{u"ShowError"_s, u"ShowMainWindow"_s}));
+    EXPECT_FALSE(FBar->isVisible());
+    EXPECT_EQ(FBar->State().Phase(), TToolBarPhase::Ready);
+    EXPECT_EQ(Seen().Buttons, (TToolBarButtons{true, false, false, false}));
+    EXPECT_EQ(Seen().PauseFlag, 0);
+    ExpectTrayMirrorsButtons();
+    EXPECT_FALSE(FBar->Job().Working());
+    Run(600);
+    EXPECT_FALSE(FBorder->isVisible());
+    EXPECT_EQ(FShell.Completed, 0);
+}
+
+// Window mode: the border follows the window; full screen: the border stays hidden, the
+// toolbar out of sight, and the end releases the hotkeys.
+TEST_F(ToolBarRecordingTest, WindowAndFullScreenModes) {
+    auto grabber = CreateScreenGrabber();
+    {
+        SCOPED_TRACE("window");
+        TQuadrantWindow target(QRect(300, 300, 320, 240));
+        ASSERT_TRUE(target.ShowAndWait(*grabber));
+        Options().RecordMode = 1;
+        Options().RecordWindowHandle = int32_t(target.Handle());
+        FBar->Job().SetLaunchCaptureRect({300, 300, 320, 240});
+        FBar->move(300, 300 - 38);
+        FBorder->setGeometry(298, 298, 324, 244);
+        FBorder->SetWinRect();
+        FBar->EnterPhase(TToolBarPhase::Ready);
+        FBar->SBtnStartClick();
+        ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return FBorder->isVisible(); }));
+        ASSERT_TRUE(target.MoveAndWait(*grabber, QPoint(700, 500)));
+        EXPECT_TRUE(WaitUntil([&] { return FBorder->pos() == QPoint(698, 498); }))
+            << FBorder->x() << "," << FBorder->y();
+        EXPECT_EQ(FBorder->size(), QSize(324, 244));
+        FBar->SBtnStopClick();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(FShell.Calls, (QStringList{u"ShowMainWindow"_s, u"PostRecordingCompleted"_s}));
+    }
+    {
+        SCOPED_TRACE("full screen");
+        FShell = TFakeToolBarShell();
+        Runtime().OutputFileName = FDir.filePath(u"screen.mp4"_s);
+        Options().RecordMode = 2;
+        Options().VideoSize = u"640*360 (360P)"_s;
+        FBar->move(0, 1080 + 100);
+        FBar->EnterPhase(TToolBarPhase::Ready);
+        FBar->SBtnStartClick();
+        ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return FBar->LabelTime->text().startsWith(u"00:00:01"_s); }));
+        EXPECT_FALSE(FBorder->isVisible());
+        EXPECT_EQ(FBar->pos(), QPoint(0, 1180));
+        FBar->SBtnStopClick();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(FShell.Calls, (QStringList{u"ReleaseHotkeys"_s, u"ShowMainWindow"_s,
+                                             u"PostRecordingCompleted"_s}));
+        const TProbe probe = Probe(Runtime().OutputFileName);
+        EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 640);
+    }
+}
+
+// The stop hotkey pressed twice, the stop button and posted stops: one end, one completion.
+TEST_F(ToolBarRecordingTest, RepeatedStopsEndTheRecordingOnce) {
+    LaunchArea(QRect(200, 200, 320, 240));
+    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    Run(1200);
+    FBar->PostStopRequest();
+    FBar->PostStopRequest();
+    QCoreApplication::postEvent(FBar.get(), new QEvent(TFmToolBar::UserMsgEvent));
+    Run(10);
+    FBar->SBtnStop->click(); // disabled by now: nothing
+    FBar->SBtnStopClick();
+    ASSERT_TRUE(WaitForEnd());
+    FBar->PostStopRequest(); // after the end: nothing
+    Run(300);
+    EXPECT_EQ(FShell.Completed, 1);
+    EXPECT_EQ(FShell.Calls, (QStringList{u"ShowMainWindow"_s, u"PostRecordingCompleted"_s}));
+    EXPECT_GT(CountVideoFrames(Runtime().OutputFileName), 0);
+}
+
+// Closing the toolbar ends the recording with a complete file and without any end handling.
+TEST_F(ToolBarRecordingTest, ClosingTheToolBarFinishesTheFileSilently) {
+    LaunchArea(QRect(200, 200, 320, 240));
+    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    Run(1200);
+    FBar->close();
+    EXPECT_FALSE(FBar->Job().Working());
+    Run(1000);
+    EXPECT_TRUE(FShell.Calls.isEmpty()) << FShell.Calls.join(u',').toStdString();
+    EXPECT_EQ(FShell.Completed, 0);
+    const TProbe probe = Probe(Runtime().OutputFileName);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_GT(probe.Duration(), 0.5);
+}
+
+#if __has_include("media/live_devices.h")
+constexpr bool kHasCameraInput = true;
+#else
+constexpr bool kHasCameraInput = false;
+#endif
+
+// A 640 x 480 test camera: the preview takes its size, centred, with the toolbar 8 pixels
+// above; the caption follows the display; closing the preview ends the recording with a
+// finished file and one completion.
+TEST_F(ToolBarRecordingTest, CameraRecordingWithItsPreview) {
+    if (!kHasCameraInput)
+        GTEST_SKIP() << "this build has no camera input";
+    qputenv("MAROWEN_TEST_CAMERA", "Test Camera|testsrc2=size=640x480:rate=15");
+    Options().RecordMode = 3;
+    Options().VideoDevices = u"Test Camera"_s;
+    Options().AudioDevices = u"Disble"_s;
+    Runtime().OutputWidth = 640;
+    Runtime().OutputHeight = 480;
+    Runtime().OutputFileName = FDir.filePath(u"camera.mp4"_s);
+    FBar->move((1920 - 280) / 2, 0);
+    FBar->EnterPhase(TToolBarPhase::Ready);
+    FBar->SBtnStartClick();
+    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+
+    EXPECT_TRUE(FPreview->isVisible());
+    EXPECT_EQ(FPreview->size(), QSize(640, 480));
+    EXPECT_EQ(FPreview->frameGeometry().topLeft(), QPoint(640, 300)); // no frame without a WM
+    EXPECT_EQ(FBar->pos(), QPoint(640, 300 - 30 - 8));
+    EXPECT_EQ(FPreview->windowTitle(), u"Marowen"_s);
+    ASSERT_TRUE(WaitUntil([&] { return !FPreview->Picture().isNull(); }));
+    EXPECT_EQ(FPreview->Picture().size(), QSize(640, 480));
+    ASSERT_TRUE(WaitUntil([&] {
+        return FPreview->windowTitle().startsWith(u"Marowen   00:00:01   "_s);
+    })) << FPreview->windowTitle().toStdString();
+    EXPECT_EQ(FPreview->windowTitle(), u"Marowen   "_s + FBar->LabelTime->text());
+    EXPECT_FALSE(FBorder->isVisible());
+    // After the first picture the toolbar stays where it is when the preview moves.
+    FPreview->move(100, 500);
+    Run(600);
+    EXPECT_EQ(FBar->pos(), QPoint(640, 262));
+
+    EXPECT_TRUE(FPreview->close());
+    EXPECT_FALSE(FPreview->isVisible());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(FShell.Completed, 1);
+    EXPECT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    EXPECT_FALSE(FBar->isVisible());
+    const TProbe probe = Probe(Runtime().OutputFileName);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 640);
+    EXPECT_EQ(probe.Stream(u"video"_s).value(u"height"_s).toInt(), 480);
+    EXPECT_GT(CountVideoFrames(Runtime().OutputFileName), 10);
+}
+
+// Camera pictures reach the preview as copies, on the UI thread, while the recorded picture
+// stays as it was; the first one puts the toolbar above the preview. Synthetic pictures are
+// handed to the toolbar's hook of a running recording from a worker thread.
+TEST_F(ToolBarRecordingTest, HookCopiesPicturesToThePreview) {
+    LaunchArea(QRect(200, 200, 320, 240));
+    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    FPreview->SetClientSize(QSize(640, 480));
+    FPreview->move(500, 300);
+    FPreview->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FPreview.get()));
+    const QPoint previewAt = FPreview->frameGeometry().topLeft();
+
+    TFrameCanvas canvas(640, 480, 32);
+    auto paint = [&canvas](int grey) {
+        QImage image = canvas.Image();
+        image.fill(qRgb(grey, grey, grey));
+    };
+    auto& hook = FBar->Job().OnVideoInputHook;
+    ASSERT_TRUE(bool(hook));
+    std::thread worker([&] {
+        for (int n = 1; n <= 200; ++n) {
+            const std::lock_guard lock(canvas.Mutex()); // locked for the call, as the encoder does
+            paint(n);
+            THookInfo info;
+            info.Bitmap = &canvas;
+            info.FrameNumber = n;
+            hook(info);
+            EXPECT_FALSE(info.Update);
+            EXPECT_EQ(canvas.Image().pixel(320, 240), qRgb(n, n, n)) << n;
+        }
+    });
+    worker.join();
+    ASSERT_TRUE(
+        WaitUntil([&] { return FPreview->Picture().pixel(10, 10) == qRgb(200, 200, 200); }));
+    EXPECT_EQ(FBar->pos(), QPoint(previewAt.x(), previewAt.y() - 30 - 8));
+    EXPECT_EQ(FPreview->grab().toImage().pixel(639, 479), qRgb(200, 200, 200));
+    FBar->SBtnStopClick();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(FShell.Completed, 1);
+}
+
+} // namespace
