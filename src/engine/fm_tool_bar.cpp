@@ -314,12 +314,20 @@ void TFmToolBar::PrepareCameraPreview() {
         return;
     TFmCameraPreview& preview = *FmCameraPreview;
     preview.SetClientSize(QSize(Runtime().OutputWidth, Runtime().OutputHeight));
-    const QSize frameMargins = preview.frameGeometry().size() - preview.geometry().size();
-    preview.move(CentredWindowPosition(PrimaryScreenRect(), preview.size() + frameMargins));
+    // Centred by its outer size; the frame is known from an earlier show, else after this one.
+    auto centre = [&preview] {
+        preview.move(CentredWindowPosition(PrimaryScreenRect(), preview.frameGeometry().size()));
+    };
+    centre();
     MoveAbovePreview();
     preview.setWindowTitle(QStringLiteral("Marowen"));
     preview.ClearPicture();
+    const QSize assumedOuter = preview.frameGeometry().size();
     preview.show();
+    if (preview.frameGeometry().size() != assumedOuter) {
+        centre();
+        MoveAbovePreview();
+    }
 }
 
 void TFmToolBar::MoveAbovePreview() {

@@ -51,6 +51,10 @@ public:
     // Sets the buttons (and the tray items) to a state of the table.
     void EnterPhase(TToolBarPhase phase);
 
+    // The camera steps of the start: the preview at the camera's picture size, centred on the
+    // screen, captioned "Marowen", black and shown, with the toolbar 8 pixels above it.
+    void PrepareCameraPreview();
+
     // Any thread. Posts the stop message for the recording that runs now; it is ignored once
     // that recording has ended.
     void PostStopRequest();
@@ -77,7 +81,6 @@ private:
     void CreateControls();
     void RegisterTexts();
     void BindJobEvents();
-    void PrepareCameraPreview();
     void MoveAbovePreview();
 
     // UI-thread halves of the encoder's events; `recordingId` names the recording that raised

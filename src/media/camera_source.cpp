@@ -36,22 +36,16 @@ std::unique_ptr<TCameraSource> TCameraSource::Open(const QString& AFormat, const
 
     AVDictionary* dict = nullptr;
     if (!source->FPaced) {
+        const QByteArray size =
+            QStringLiteral("%1x%2").arg(AOptions.Width).arg(AOptions.Height).toUtf8();
+        const QByteArray rate = QStringLiteral("%1/%2")
+                                    .arg(AOptions.FrameRate.num)
+                                    .arg(AOptions.FrameRate.den)
+                                    .toUtf8();
         if (AOptions.Width > 0)
-            av_dict_set(&dict, "video_size",
-                        QStringLiteral("%1x%2")
-                            .arg(AOptions.Width)
-                            .arg(AOptions.Height)
-                            .toUtf8()
-                            .constData(),
-                        0);
+            av_dict_set(&dict, "video_size", size.constData(), 0);
         if (AOptions.FrameRate.num > 0)
-            av_dict_set(&dict, "framerate",
-                        QStringLiteral("%1/%2")
-                            .arg(AOptions.FrameRate.num)
-                            .arg(AOptions.FrameRate.den)
-                            .toUtf8()
-                            .constData(),
-                        0);
+            av_dict_set(&dict, "framerate", rate.constData(), 0);
         if (AOptions.PixelFormat != AV_PIX_FMT_NONE)
             av_dict_set(&dict, "pixel_format", av_get_pix_fmt_name(AOptions.PixelFormat), 0);
     }

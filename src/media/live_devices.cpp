@@ -28,6 +28,8 @@ std::unique_ptr<TLiveSource> OpenCamera(const QString& AName, const TParsedInput
     TCaptureDevice device;
     if (!FindCaptureDevice(TDeviceKind::Video, AName, &device)) {
         AError = QStringLiteral("No camera is named \"%1\"").arg(AName);
+        if (CaptureDevices().Devices(TDeviceKind::Video).isEmpty())
+            AError += QStringLiteral(" (there is no camera)");
         return nullptr;
     }
     return TCameraSource::Open(device.Format, device.Url, AName, AOptions, AError);
@@ -38,6 +40,8 @@ std::unique_ptr<TLiveSource> OpenNamedSound(const QString& AName,
     TCaptureDevice device;
     if (!FindCaptureDevice(TDeviceKind::Audio, AName, &device)) {
         AError = QStringLiteral("No sound input is named \"%1\"").arg(AName);
+        if (CaptureDevices().Devices(TDeviceKind::Audio).isEmpty())
+            AError += QStringLiteral(" (the sound server does not run or has no inputs)");
         return nullptr;
     }
     if (device.Format != QLatin1String("pulse")) {

@@ -32,6 +32,9 @@ void TLiveInput::Begin(TTaskControl& AControl, int64_t) {
     FSink.Begin(AControl);
     for (size_t i = 0; i < FSources.size(); ++i)
         if (FSelected[i])
+            FSink.StartStream(int(i));
+    for (size_t i = 0; i < FSources.size(); ++i)
+        if (FSelected[i])
             FSources[i]->Start(FSink, int(i));
 }
 

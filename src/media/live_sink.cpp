@@ -14,6 +14,11 @@ void TLiveSink::Begin(TTaskControl& AControl) {
     FClockStartUs = AControl.RecordingTimeUs();
 }
 
+void TLiveSink::StartStream(int AStream) {
+    std::lock_guard lock(FMutex);
+    FQueues[size_t(AStream)].Started = true;
+}
+
 int64_t TLiveSink::ClockUs() const {
     return FControl->RecordingTimeUs() - FClockStartUs;
 }
@@ -41,8 +46,10 @@ void TLiveSink::Push(TItem AItem) {
                 q.Items.pop_front();
             }
         }
-        if (!FFailed)
+        if (!FFailed) {
+            q.CapturedUntilUs = std::max(q.CapturedUntilUs, EndOf(AItem));
             q.Items.push_back(std::move(AItem));
+        }
         FHasWork = true;
     }
     FControl->Wake();
@@ -73,8 +80,14 @@ TReadResult TLiveSink::Take(TItem& AItem, QString& AError) {
         }
         TQueue* pick = nullptr;
         for (TQueue& q : FQueues)
-            if (!q.Items.empty() && (!pick || q.Items.front().TimeUs < pick->Items.front().TimeUs))
+            if (!q.Items.empty() && (!pick || EndOf(q.Items.front()) < EndOf(pick->Items.front())))
                 pick = &q;
+        if (pick) {
+            const int64_t end = EndOf(pick->Items.front());
+            for (const TQueue& q : FQueues)
+                if (q.Started && q.Items.empty() && q.CapturedUntilUs < end)
+                    pick = nullptr; // that stream has not got so far yet
+        }
         bool more = false;
         if (pick) {
             AItem = std::move(pick->Items.front());

@@ -11,8 +11,10 @@
 #include <vector>
 
 // Where the capture threads of a live input put what they capture, stamped on the task's
-// recording clock, and where the task's worker takes it from. One queue per stream; the
-// worker takes the earliest of their heads. Methods say which thread may call them.
+// recording clock, and where the task's worker takes it from. One queue per stream. The
+// worker takes the head that ends first, and only once every other running stream has
+// captured up to its end, so the streams reach the file in step (and end together when the
+// recording stops). Methods say which thread may call them.
 class TLiveSink {
 public:
     struct TItem {
@@ -27,8 +29,10 @@ public:
     // otherwise the input fails (sound must not be lost silently).
     int AddStream(size_t AMaxQueued, bool ADropOldest);
 
-    // Worker thread, once: the clock the items are stamped with starts now.
+    // Worker thread, once: the clock the items are stamped with starts now. Then the streams
+    // that are captured are started.
     void Begin(TTaskControl& AControl);
+    void StartStream(int AStream);
 
     // Capture threads (after Begin). Recording-clock time since Begin: paused time does not
     // count.
@@ -47,7 +51,10 @@ private:
         std::deque<TItem> Items;
         size_t MaxQueued = 0;
         bool DropOldest = false;
+        bool Started = false;
+        int64_t CapturedUntilUs = 0; // end of the latest item pushed
     };
+    static int64_t EndOf(const TItem& AItem) { return AItem.TimeUs + AItem.DurationUs; }
 
     TTaskControl* FControl = nullptr;
     int64_t FClockStartUs = 0;

@@ -1,18 +1,14 @@
 #pragma once
 
+#include "media/pause_flag_cell.h"
+
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
-// What the live-object registry holds for a pause flag; inputs that found it keep it alive,
-// so a flag destroyed during a recording can never be read after its memory is gone.
-struct TPauseFlagCell {
-    std::atomic<int32_t> Value{0};
-};
-
 // The 32-bit pause flag that a sound capture input reads ("-pause_pointer ID"): while it is
-// non-zero the input discards what it captures. The owner (the recording toolbar) writes it;
+// non-zero the input discards what it captures (the sound becomes silence; only the
+// encoder's Pause leaves time out of the file). The owner (the recording toolbar) writes it;
 // the capture input reads it on its own thread. Every method may be called from any thread.
 class TPauseFlag {
 public:

@@ -9,13 +9,18 @@ extern "C" {
 
 namespace {
 
-// Blocks of about this long reach the capture thread.
-constexpr pa_usec_t FragmentUs = 10000;
-// A latency figure above this is taken as a measuring glitch.
-constexpr int64_t MaxLatencyUs = 500000;
+// Blocks of about this long reach the capture thread. Much shorter blocks make the sound
+// server raise its latency on a busy machine.
+constexpr pa_usec_t FragmentUs = 40000;
 // Sound that is later than this is given up for silence (see KeepUp), down to FillLagUs.
-constexpr int64_t MaxLagUs = 200000;
-constexpr int64_t FillLagUs = 120000;
+constexpr int64_t MaxLagUs = 500000;
+constexpr int64_t FillLagUs = 400000;
+
+int64_t SteadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 pa_sample_format_t PulseFormat(AVSampleFormat AFormat) {
     switch (av_get_packed_sample_fmt(AFormat)) {
@@ -96,10 +101,11 @@ std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const Q
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr); // every field "server's choice"
     attr.fragsize = uint32_t(pa_usec_to_bytes(FragmentUs, &source->FSpec));
-    // Recording starts corked; a named device must not be replaced by another one when it
-    // goes away (the recording fails instead), the default input follows the default.
-    int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                PA_STREAM_AUTO_TIMING_UPDATE;
+    // The stream runs from here on (starting it later costs a round trip that a busy server
+    // answers slowly); what it captures before Start is dropped. A named device must not be
+    // replaced by another one when it goes away (the recording fails instead), the default
+    // input follows the default.
+    int flags = PA_STREAM_ADJUST_LATENCY;
     if (!ASource.isEmpty())
         flags |= PA_STREAM_DONT_MOVE;
     const QByteArray device = ASource.toUtf8();
@@ -113,6 +119,7 @@ std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const Q
         return nullptr;
     }
 
+    source->FDeviceClock = std::make_unique<TDeviceClock>(ASpec.Rate);
     source->FAligner = std::make_unique<TAudioClockAligner>(format, ASpec.Rate, ASpec.Channels);
     if (!source->FAligner->Init(AError))
         return nullptr;
@@ -173,9 +180,6 @@ void TPulseSource::Stop() {
 }
 
 void TPulseSource::Run() {
-    pa_operation* op = pa_stream_cork(FPaStream, 0, nullptr, nullptr);
-    if (op)
-        pa_operation_unref(op);
     FLastData = TClock::now();
     while (!FStop && !FFailed) {
         if (!Step(20000)) {
@@ -234,14 +238,16 @@ void TPulseSource::OnReadable() {
         }
         pa_stream_drop(FPaStream);
     }
-    if (FBuffer.size() >= FFrameBytes) {
+    if (FBuffer.size() >= FFrameBytes && FSink) {
         FLastData = TClock::now();
-        Deliver();
+        const int64_t nowUs = SteadyUs();
+        const int64_t capturedUs =
+            FDeviceClock->Arrived(nowUs, int64_t(FBuffer.size() / FFrameBytes));
+        Deliver(std::max<int64_t>(0, nowUs - capturedUs));
     }
 }
 
-void TPulseSource::Deliver() {
-    // The clock time at which the last of these samples was captured.
+void TPulseSource::Deliver(int64_t ALagUs) {
     const int64_t clockUs = FSink->ClockUs();
     if (FSink->Paused()) {
         // Sound of a pause is never recorded; after it, what was captured before the clock
@@ -254,19 +260,13 @@ void TPulseSource::Deliver() {
         FSawPause = false;
         FAligner->SkipBefore(FPauseClockUs);
     }
-    pa_usec_t latency = 0;
-    int negative = 0;
-    int64_t latencyUs = 0;
-    if (pa_stream_get_latency(FPaStream, &latency, &negative) == 0)
-        latencyUs = negative ? -int64_t(latency) : int64_t(latency);
-    latencyUs = std::clamp<int64_t>(latencyUs, 0, MaxLatencyUs);
-
     const int count = int(FBuffer.size() / FFrameBytes);
     uint8_t* data[1] = {FBuffer.data()};
     if (FPauseFlag && FPauseFlag->Value.load() != 0)
         av_samples_set_silence(data, 0, count, FSpec.channels, FStream.SampleFormat);
     FBlocks.clear();
-    FAligner->Push(data, count, clockUs - latencyUs, FBlocks);
+    // The clock time at which the last of these samples was captured.
+    FAligner->Push(data, count, clockUs - ALagUs, FBlocks);
     Hand();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "media/audio_clock_aligner.h"
+#include "media/device_clock.h"
 #include "media/live_source.h"
-#include "media/pause_flag.h"
+#include "media/pause_flag_cell.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,8 @@
 // at Start on a capture thread of the source's own. The capture thread stamps the sound on the
 // recording clock and keeps it there with a TAudioClockAligner; it drops what arrives while
 // the task is paused, and replaces the sound by silence while the pause flag is non-zero.
+// Capture times come from the device's sample count (TDeviceClock), not from the server's
+// latency figures, which swing widely on a busy machine.
 // Sound that is late by more than a fraction of a second is given up for silence, so that a
 // slow device never holds up the pictures. A lost server, a removed source or a source that
 // delivers nothing for StallTimeout ends the input with an error.
@@ -53,7 +56,8 @@ private:
     bool Step(int ATimeoutUs);
     void Run();
     void OnReadable();
-    void Deliver();
+    // ALagUs: how long ago the last sample in the buffer was captured.
+    void Deliver(int64_t ALagUs);
     void KeepUp();
     void Hand();
     QString ServerReason() const;
@@ -67,6 +71,7 @@ private:
     pa_context* FContext = nullptr;
     pa_stream* FPaStream = nullptr;
     std::unique_ptr<TAudioClockAligner> FAligner;
+    std::unique_ptr<TDeviceClock> FDeviceClock;
 
     // Capture thread.
     TLiveSink* FSink = nullptr;

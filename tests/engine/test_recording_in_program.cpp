@@ -2,6 +2,7 @@
 // with the main window as its shell, and the completion window that the end opens.
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
+#include "app/frame_log.h"
 #include "app/long_lived_windows.h"
 #include "app/message_box.h"
 #include "app/qt_print.h"
@@ -114,6 +115,10 @@ TEST_F(RecordingInProgramTest, AreaRecordingEndsInOneCompletionWindow) {
                                                        u"FmRecordBorder"_s, u"FmCameraPreview"_s}));
     EXPECT_EQ(FmToolBar->SBtnPause->text(), u"暂停"_s);
 
+    // The frame log is asked for by a file in the store folder.
+    QFile marker(Options().StoreDir + u"/0-test.txt"_s);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
     LaunchArea(QRect(600, 400, 320, 240));
     ASSERT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
     EXPECT_TRUE(FmToolBar->isVisible());
@@ -139,6 +144,11 @@ TEST_F(RecordingInProgramTest, AreaRecordingEndsInOneCompletionWindow) {
     EXPECT_FALSE(FmToolBar->isVisible());
     EXPECT_FALSE(FmRecordBorder->isVisible());
     EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
+
+    // The main window wrote the frame log beside the recording before the window opened.
+    QFile log(FrameLogFileName(Runtime().OutputFileName));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readLine().startsWith("2="));
 
     const TProbe probe = Probe(Runtime().OutputFileName);
     ASSERT_TRUE(probe.Opened);

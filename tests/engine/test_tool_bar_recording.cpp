@@ -371,6 +371,54 @@ TEST_F(ToolBarRecordingTest, FailedStartShowsItsErrorAndStaysReady) {
     EXPECT_EQ(FShell.Completed, 0);
 }
 
+// Window mode: the border follows the window; full screen: the border stays hidden, the
+// toolbar out of sight, and the end releases the hotkeys.
+TEST_F(ToolBarRecordingTest, WindowAndFullScreenModes) {
+    auto grabber = CreateScreenGrabber();
+    {
+        SCOPED_TRACE("window");
+        TQuadrantWindow target(QRect(300, 300, 320, 240));
+        ASSERT_TRUE(target.ShowAndWait(*grabber));
+        Options().RecordMode = 1;
+        Options().RecordWindowHandle = int32_t(target.Handle());
+        FBar->Job().SetLaunchCaptureRect({300, 300, 320, 240});
+        FBar->move(300, 300 - 38);
+        FBorder->setGeometry(298, 298, 324, 244);
+        FBorder->SetWinRect();
+        FBar->EnterPhase(TToolBarPhase::Ready);
+        FBar->SBtnStartClick();
+        ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return FBorder->isVisible(); }));
+        ASSERT_TRUE(target.MoveAndWait(*grabber, QPoint(700, 500)));
+        EXPECT_TRUE(WaitUntil([&] { return FBorder->pos() == QPoint(698, 498); }))
+            << FBorder->x() << "," << FBorder->y();
+        EXPECT_EQ(FBorder->size(), QSize(324, 244));
+        FBar->SBtnStopClick();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(FShell.Calls, (QStringList{u"ShowMainWindow"_s, u"PostRecordingCompleted"_s}));
+    }
+    {
+        SCOPED_TRACE("full screen");
+        FShell = TFakeToolBarShell();
+        Runtime().OutputFileName = FDir.filePath(u"screen.mp4"_s);
+        Options().RecordMode = 2;
+        Options().VideoSize = u"640*360 (360P)"_s;
+        FBar->move(0, 1080 + 100);
+        FBar->EnterPhase(TToolBarPhase::Ready);
+        FBar->SBtnStartClick();
+        ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return FBar->LabelTime->text().startsWith(u"00:00:01"_s); }));
+        EXPECT_FALSE(FBorder->isVisible());
+        EXPECT_EQ(FBar->pos(), QPoint(0, 1180));
+        FBar->SBtnStopClick();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(FShell.Calls, (QStringList{u"ReleaseHotkeys"_s, u"ShowMainWindow"_s,
+                                             u"PostRecordingCompleted"_s}));
+        const TProbe probe = Probe(Runtime().OutputFileName);
+        EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 640);
+    }
+}
+
 // The stop hotkey pressed twice, the stop button and posted stops: one end, one completion.
 TEST_F(ToolBarRecordingTest, RepeatedStopsEndTheRecordingOnce) {
     LaunchArea(QRect(200, 200, 320, 240));
@@ -403,6 +451,60 @@ TEST_F(ToolBarRecordingTest, ClosingTheToolBarFinishesTheFileSilently) {
     const TProbe probe = Probe(Runtime().OutputFileName);
     ASSERT_TRUE(probe.Opened);
     EXPECT_GT(probe.Duration(), 0.5);
+}
+
+#if __has_include("media/live_devices.h")
+constexpr bool kHasCameraInput = true;
+#else
+constexpr bool kHasCameraInput = false;
+#endif
+
+// A 640 x 480 test camera: the preview takes its size, centred, with the toolbar 8 pixels
+// above; the caption follows the display; closing the preview ends the recording with a
+// finished file and one completion.
+TEST_F(ToolBarRecordingTest, CameraRecordingWithItsPreview) {
+    if (!kHasCameraInput)
+        GTEST_SKIP() << "this build has no camera input";
+    qputenv("MAROWEN_TEST_CAMERA", "Test Camera|testsrc2=size=640x480:rate=15");
+    Options().RecordMode = 3;
+    Options().VideoDevices = u"Test Camera"_s;
+    Options().AudioDevices = u"Disble"_s;
+    Runtime().OutputWidth = 640;
+    Runtime().OutputHeight = 480;
+    Runtime().OutputFileName = FDir.filePath(u"camera.mp4"_s);
+    FBar->move((1920 - 280) / 2, 0);
+    FBar->EnterPhase(TToolBarPhase::Ready);
+    FBar->SBtnStartClick();
+    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+
+    EXPECT_TRUE(FPreview->isVisible());
+    EXPECT_EQ(FPreview->size(), QSize(640, 480));
+    EXPECT_EQ(FPreview->frameGeometry().topLeft(), QPoint(640, 300)); // no frame without a WM
+    EXPECT_EQ(FBar->pos(), QPoint(640, 300 - 30 - 8));
+    EXPECT_EQ(FPreview->windowTitle(), u"Marowen"_s);
+    ASSERT_TRUE(WaitUntil([&] { return !FPreview->Picture().isNull(); }));
+    EXPECT_EQ(FPreview->Picture().size(), QSize(640, 480));
+    ASSERT_TRUE(WaitUntil([&] {
+        return FPreview->windowTitle().startsWith(u"Marowen   00:00:01   "_s);
+    })) << FPreview->windowTitle().toStdString();
+    EXPECT_EQ(FPreview->windowTitle(), u"Marowen   "_s + FBar->LabelTime->text());
+    EXPECT_FALSE(FBorder->isVisible());
+    // After the first picture the toolbar stays where it is when the preview moves.
+    FPreview->move(100, 500);
+    Run(600);
+    EXPECT_EQ(FBar->pos(), QPoint(640, 262));
+
+    EXPECT_TRUE(FPreview->close());
+    EXPECT_FALSE(FPreview->isVisible());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(FShell.Completed, 1);
+    EXPECT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    EXPECT_FALSE(FBar->isVisible());
+    const TProbe probe = Probe(Runtime().OutputFileName);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 640);
+    EXPECT_EQ(probe.Stream(u"video"_s).value(u"height"_s).toInt(), 480);
+    EXPECT_GT(CountVideoFrames(Runtime().OutputFileName), 10);
 }
 
 // Camera pictures reach the preview as copies, on the UI thread, while the recorded picture

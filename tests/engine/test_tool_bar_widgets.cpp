@@ -356,6 +356,35 @@ TEST(CameraPreview, BlackWindowOfItsOwnThatStopsTheRecordingWhenClosed) {
     FmToolBar = nullptr;
 }
 
+// The camera steps of the start: a 640 x 480 camera gives a 640 x 480 preview centred on the
+// screen, captioned with the product name and black, with the toolbar 8 pixels above it.
+TEST(CameraPreview, CameraStepsOfTheStart) {
+    Runtime().OutputWidth = 640;
+    Runtime().OutputHeight = 480;
+    TFmToolBar bar;
+    TFmCameraPreview preview;
+    FmCameraPreview = &preview;
+    QImage old(640, 480, QImage::Format_RGB32);
+    old.fill(Qt::white);
+    preview.ShowPicture(old); // left from an earlier recording
+    preview.setWindowTitle(u"Marowen   00:01:00   3.2MB"_s);
+
+    bar.PrepareCameraPreview();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_EQ(preview.size(), QSize(640, 480));
+    EXPECT_EQ(preview.minimumSize(), preview.maximumSize());
+    const QRect outer = preview.frameGeometry();
+    EXPECT_EQ(outer.topLeft(),
+              QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
+    EXPECT_EQ(bar.pos(), QPoint(outer.left(), outer.top() - 30 - 8));
+    EXPECT_EQ(preview.windowTitle(), u"Marowen"_s);
+    EXPECT_TRUE(preview.Picture().isNull());
+    EXPECT_EQ(preview.grab().toImage().pixelColor(320, 240), QColor(Qt::black));
+    FmCameraPreview = nullptr;
+    Runtime() = TRuntimeValues();
+}
+
 } // namespace
 
 #include "test_tool_bar_widgets.moc"

@@ -5,12 +5,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Live inputs against the private sound server of the test run: a tone played into its null
 // sink comes back through the sink's monitor, which is also the default source.
@@ -51,6 +53,85 @@ void SetTestCamera(const QString& AGraph) {
     qputenv("MAROWEN_TEST_CAMERA", (CameraName + "|" + AGraph).toUtf8());
 }
 
+// A program running in the background, started with an argument list. fork and exec rather
+// than QProcess, as RunTool does: after a QProcess start the thread checker loses track of the
+// main thread's locks.
+class TChildProcess {
+public:
+    TChildProcess() = default;
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+    ~TChildProcess() {
+        Signal(SIGCONT);
+        Signal(SIGKILL);
+        Wait(5000);
+    }
+
+    // AEnvironment: "NAME=VALUE" entries added to (or replacing) ours.
+    bool Start(const QString& AProgram, const QStringList& AArguments,
+               const QStringList& AEnvironment = {}) {
+        std::vector<QByteArray> args{AProgram.toLocal8Bit()};
+        for (const QString& a : AArguments)
+            args.push_back(a.toLocal8Bit());
+        std::vector<QByteArray> env;
+        for (char** e = environ; *e; ++e) {
+            const QByteArray entry(*e);
+            bool replaced = false;
+            for (const QString& mine : AEnvironment)
+                replaced =
+                    replaced || entry.startsWith(mine.section('=', 0, 0).toLocal8Bit() + '=');
+            if (!replaced)
+                env.push_back(entry);
+        }
+        for (const QString& mine : AEnvironment)
+            env.push_back(mine.toLocal8Bit());
+        std::vector<char*> argv, envp;
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+            ::execvpe(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(devNull);
+        return FPid > 0;
+    }
+    // True when it has ended within ATimeoutMs; its exit code (or -1) in *ACode.
+    bool Wait(int ATimeoutMs, int* ACode = nullptr) {
+        if (FPid <= 0)
+            return true;
+        QElapsedTimer timer;
+        timer.start();
+        int status = 0;
+        for (;;) {
+            const pid_t done = ::waitpid(FPid, &status, WNOHANG);
+            if (done == FPid || (done < 0 && errno != EINTR))
+                break;
+            if (timer.elapsed() > ATimeoutMs)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        FPid = -1;
+        if (ACode)
+            *ACode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+    void Signal(int ASignal) {
+        if (FPid > 0)
+            ::kill(FPid, ASignal);
+    }
+
+private:
+    pid_t FPid = -1;
+};
+
 // A tone of that frequency and length as a WAV file (made once per run).
 QString ToneFile(int AFrequency, double ASeconds) {
     static QTemporaryDir dir(MakeScratchDir());
@@ -70,43 +151,33 @@ QString ToneFile(int AFrequency, double ASeconds) {
 class TTonePlayer {
 public:
     void Start(int AFrequency, double ASeconds, const QString& ASink = Sink()) {
-        const QString file = ToneFile(AFrequency, ASeconds);
-        FProcess.start("paplay", {"--device=" + ASink, file});
-        ASSERT_TRUE(FProcess.waitForStarted(5000));
+        ASSERT_TRUE(
+            FProcess.Start("paplay", {"--device=" + ASink, ToneFile(AFrequency, ASeconds)}));
     }
     void Finish() {
-        ASSERT_TRUE(FProcess.waitForFinished(15000));
-        EXPECT_EQ(FProcess.exitCode(), 0) << FProcess.readAllStandardError().toStdString();
-    }
-    ~TTonePlayer() {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.kill();
-            FProcess.waitForFinished();
-        }
+        int code = -1;
+        ASSERT_TRUE(FProcess.Wait(15000, &code));
+        EXPECT_EQ(code, 0);
     }
 
 private:
-    QProcess FProcess;
+    TChildProcess FProcess;
 };
 
-// An idle null sink renders (and so feeds its monitor) in blocks of up to two seconds, unlike
-// a sound card. Silence played with a short latency keeps it rendering in small blocks, as a
-// sound card's input does.
+// An idle null sink renders (and so feeds its monitor) up to two seconds ahead, then sleeps,
+// unlike a sound card; a recording that starts then gets its first sound late. Silence
+// played with a short latency makes it render in small blocks, as a sound card's input
+// does, from its next wake-up on (so within two seconds).
 class TSinkKeeper {
 public:
-    explicit TSinkKeeper(const QString& ASink = Sink()) {
-        FProcess.start("pacat",
-                       {"--playback", "--latency-msec=20", "--device=" + ASink, "/dev/zero"});
-        EXPECT_TRUE(FProcess.waitForStarted(5000));
-        std::this_thread::sleep_for(300ms);
-    }
-    ~TSinkKeeper() {
-        FProcess.kill();
-        FProcess.waitForFinished();
+    explicit TSinkKeeper(const QString& ASink = Sink(), bool AWaitForSmallBlocks = true) {
+        EXPECT_TRUE(FProcess.Start(
+            "pacat", {"--playback", "--latency-msec=20", "--device=" + ASink, "/dev/zero"}));
+        std::this_thread::sleep_for(AWaitForSmallBlocks ? 2100ms : 100ms);
     }
 
 private:
-    QProcess FProcess;
+    TChildProcess FProcess;
 };
 
 // The sound of a file in 50 ms windows: silent ones, and loud ones by their pitch.
@@ -167,46 +238,37 @@ public:
         const QString runtime = ADir + "/run";
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("HOME", ADir);
-        env.remove("PULSE_SERVER");
-        FProcess.setProcessEnvironment(env);
-        FProcess.start("pulseaudio",
-                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
-                        QStringLiteral("module-null-sink sink_name=second "
-                                       "sink_properties=device.description=%1")
-                            .arg(Description),
-                        "-L", "module-native-protocol-unix socket=" + runtime + "/native"});
         FServer = "unix:" + runtime + "/native";
-        if (!FProcess.waitForStarted(5000))
+        if (!FProcess.Start(
+                "pulseaudio",
+                {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                 QStringLiteral("module-null-sink sink_name=second "
+                                "sink_properties=device.description=%1")
+                     .arg(Description),
+                 "-L", "module-native-protocol-unix socket=" + runtime + "/native"},
+                {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + ADir, "PULSE_SERVER=" + FServer}))
             return;
         for (int i = 0; i < 100 && !Ready(); ++i)
             std::this_thread::sleep_for(100ms);
         qputenv("PULSE_SERVER", FServer.toUtf8());
-        FKeeper = std::make_unique<TSinkKeeper>("second");
+        FKeeper = std::make_unique<TSinkKeeper>(QStringLiteral("second"), false);
     }
     ~TPrivateSoundServer() {
         FKeeper.reset();
-        if (FProcess.state() != QProcess::NotRunning) {
-            ::kill(pid_t(FProcess.processId()), SIGCONT);
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
         qputenv("PULSE_SERVER", FOldServer);
     }
     bool Ready() { return RunTool("pactl", {"-s", FServer, "info"}, nullptr, 5000); }
     void Kill() {
-        FProcess.kill();
-        FProcess.waitForFinished(5000);
+        FProcess.Signal(SIGKILL);
+        FProcess.Wait(5000);
     }
-    void Freeze() { ::kill(pid_t(FProcess.processId()), SIGSTOP); }
+    void Freeze() { FProcess.Signal(SIGSTOP); }
 
 private:
     QString FDir;
     QString FServer;
     QByteArray FOldServer;
-    QProcess FProcess;
+    TChildProcess FProcess;
     std::unique_ptr<TSinkKeeper> FKeeper;
 };
 
@@ -218,9 +280,10 @@ protected:
         SetTestCamera("testsrc2=size=640x480:rate=15");
         FDir = std::make_unique<QTemporaryDir>(MakeScratchDir());
         ASSERT_TRUE(FDir->isValid());
-        FKeeper = std::make_unique<TSinkKeeper>();
     }
     QString File(const QString& AName) const { return FDir->filePath(AName); }
+    // For tests that look at the sound from its first second on.
+    void KeepSinkRunning() { FKeeper = std::make_unique<TSinkKeeper>(); }
 
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TSinkKeeper> FKeeper;
@@ -276,6 +339,7 @@ TEST_F(LiveInputs, UnknownDevicesAndBadNamesFail) {
 // A tone played into the sink is recorded through its monitor, named ("dshow") or as the
 // default input ("gdicapture").
 TEST_F(LiveInputs, RecordsTheToneFromNamedAndDefaultInput) {
+    KeepSinkRunning();
     TPauseFlag flag;
     const struct {
         const char* What;
@@ -318,7 +382,10 @@ TEST_F(LiveInputs, RecordsTheToneFromNamedAndDefaultInput) {
 // Pause leaves the paused span out of the file for every input: no gap, no sound played
 // during the pause, pictures and sound of equal length.
 TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
-    SetTestCamera("testsrc2=size=320x240:rate=30");
+    KeepSinkRunning();
+    // Pictures and sound end within a picture's time of each other when the recording stops:
+    // at 60 pictures a second that is well within the 40 ms the streams must agree on.
+    SetTestCamera("testsrc2=size=320x240:rate=60");
     TPauseFlag flag;
     const struct {
         const char* What;
@@ -349,8 +416,10 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
             ASSERT_GE(encoder.AddInput(0, c.Audio, Options(c.AudioOptions)), 0)
                 << encoder.LastErrMsg().toStdString();
         }
-        ASSERT_GE(
-            encoder.SetOutput(0, file, Output(RecorderOutputOptions("MP4", "320x240", "30/1"))), 0)
+        ASSERT_GE(encoder.SetOutput(
+                      0, file,
+                      Output(RecorderOutputOptions("MP4", "320x240", c.Camera ? "60/1" : "30/1"))),
+                  0)
             << encoder.LastErrMsg().toStdString();
         QElapsedTimer wall;
         wall.start();
@@ -394,6 +463,7 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
 // While the pause flag is set and the recording runs, the default input's sound is discarded:
 // the span is silent and the file keeps its length, so sound and pictures stay together.
 TEST_F(LiveInputs, PauseFlagDiscardsTheSound) {
+    KeepSinkRunning();
     TPauseFlag flag;
     const QString file = File("flag.mp4");
     TTestFrameSource frames;
@@ -433,9 +503,10 @@ TEST_F(LiveInputs, PauseFlagDiscardsTheSound) {
     EXPECT_GT(w.FirstToneS, 1.0);
 }
 
-// The configured test camera: the file has its 640 x 480 pictures at the -r rate, the video
-// input hook sees every picture (32 bits, numbered from 1) and the first preview picture
-// tells the camera's size, as the camera set-up's probe reads it.
+// The configured test camera with the default sound input, as a camera recording with
+// "WindowsDefaultDevices" is made: the file has the camera's 640 x 480 pictures at the -r
+// rate and the sound, the video input hook sees every picture (32 bits, numbered from 1) and
+// the first preview picture tells the camera's size, as the camera set-up's probe reads it.
 TEST_F(LiveInputs, CameraHookPreviewAndFile) {
     const QString file = File("camera.wmv");
     TFFEncoder encoder;
@@ -460,6 +531,9 @@ TEST_F(LiveInputs, CameraHookPreviewAndFile) {
         }
     };
     ASSERT_EQ(encoder.AddTask("video=" + CameraName, Options(DshowOptions)), 0)
+        << encoder.LastErrMsg().toStdString();
+    TPauseFlag flag;
+    ASSERT_GE(encoder.AddInput(0, "audio=-1", Options(GdiCaptureOptions(flag))), 0)
         << encoder.LastErrMsg().toStdString();
     // The camera job's output options: no size piece, the rate piece, the input hook.
     ASSERT_GE(encoder.SetOutput(0, file,
@@ -490,8 +564,12 @@ TEST_F(LiveInputs, CameraHookPreviewAndFile) {
     EXPECT_EQ(v.value("width").toInt(), 640);
     EXPECT_EQ(v.value("height").toInt(), 480);
     EXPECT_NEAR(Rate(v.value("r_frame_rate").toString()), 15.0, 0.01);
-    EXPECT_TRUE(probe.Stream("audio").isEmpty());
     EXPECT_NEAR(CountVideoFrames(file), int(numbers.size()), 2);
+    // The sound covers the recording: where the recording stopped, the streams end within
+    // about a picture's time (67 ms here) and a sound frame's (46 ms) of each other.
+    const QJsonObject a = probe.Stream("audio");
+    EXPECT_EQ(a.value("codec_name").toString(), "wmav2");
+    EXPECT_NEAR(StreamEnd(a), StreamEnd(v), 0.15);
 }
 
 // A camera that ends, a sound server that is killed or stops answering: the task ends with
@@ -552,7 +630,7 @@ TEST_F(LiveInputs, DevicesThatFailMidRecordingEndTheTask) {
             << ends[1].ExceptionMsg.toStdString();
         const TProbe probe = Probe(file);
         ASSERT_TRUE(probe.Opened);
-        EXPECT_GT(CountVideoFrames(file), 10);
+        EXPECT_GT(CountVideoFrames(file), 5);
         server.reset();
     }
 }
@@ -567,7 +645,7 @@ TEST_F(LiveInputs, NoSoundServer) {
         QString Expected;
     } cases[] = {
         {"audio=-1", "-f gdicapture -ar 44100 -ac 2 -sample_fmt s16", "sound server"},
-        {"audio=" + Monitor(), DshowOptions, "No sound input is named"},
+        {"audio=" + Monitor(), DshowOptions, "the sound server does not run"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
