@@ -296,3 +296,15 @@ TEST_F(MarowenRecord, AReachedSizeLimitStopsTheRecording) {
     ASSERT_TRUE(probe.Opened);
     EXPECT_GT(probe.Duration(), 0.3);
 }
+
+TEST_F(MarowenRecord, ListsTheReservedSoundValuesAndTheDevices) {
+    const TRun run = RunRecorder({"--list-devices"}, FConfig);
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    for (const char* value : {"WindowsDefaultDevices", "None", "Disble", "Cameras (--camera):"})
+        EXPECT_TRUE(run.Out.contains(value)) << value << "\n" << run.Out.toStdString();
+    // The test sound server's null sink is there through its monitor.
+    const QString sink = qEnvironmentVariable("MAROWEN_TEST_SINK_DESCRIPTION");
+    ASSERT_FALSE(sink.isEmpty());
+    EXPECT_TRUE(run.Out.contains(sink)) << run.Out.toStdString();
+}

@@ -92,7 +92,10 @@ TEST_F(Recording, RecorderOptionsGiveTheirCodecsSizeAndRate) {
         EXPECT_EQ(a.value("sample_rate").toString().toInt(), c.SampleRate);
         EXPECT_EQ(a.value("channels").toInt(), 2);
         const int frames = CountVideoFrames(file);
-        EXPECT_NEAR(frames, 30, 4); // two seconds at 15 frames a second
+        // Two seconds at 15 frames a second. Five real-time tasks share two cores here and may
+        // fall behind; exact pacing is the single-task test's subject.
+        EXPECT_GE(frames, 20);
+        EXPECT_LE(frames, 34);
     }
     const auto ends = log.Terminates();
     ASSERT_EQ(ends.size(), 5u);

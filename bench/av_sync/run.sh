@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# A/V offset of a long live recording. A private PulseAudio server plays a tone into a null
+# sink; Marowen (marowen_av_record) records 15 frames a second from its frame input and the
+# sound from the default input ("gdicapture", the sink's monitor) with a 3-second pause at a
+# third of the time, and, side by side in the same run, the ffmpeg command line records a
+# lavfi picture and the same monitor. For each file: where audio and video start and end, and
+# the audio end minus the video end; Marowen's offset in milliseconds is printed last.
+# Usage: bench/av_sync/run.sh [SECONDS]   (default 600; BUILD_DIR=build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD_DIR:-$root/build}
+seconds=${1:-600}
+tool=$build/bench/av_sync/marowen_av_record
+cmake --build "$build" --target marowen_av_record >/dev/null
+for p in ffmpeg ffprobe pulseaudio pacat pactl; do
+  command -v $p >/dev/null || { echo "$p is needed (scripts/setup --test)" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/marowen-avsync.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -m 700 "$work/run"
+XDG_RUNTIME_DIR=$work/run HOME=$work env -u PULSE_SERVER pulseaudio -n --daemonize=no \
+  --exit-idle-time=-1 --use-pid-file=no \
+  -L "module-null-sink sink_name=avsync sink_properties=device.description=AvSync" \
+  -L "module-native-protocol-unix socket=$work/run/native" >"$work/pulse.log" 2>&1 &
+pids+=($!)
+export PULSE_SERVER=unix:$work/run/native
+for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; exit 1; }
+
+# The tone, paced by the sink.
+ffmpeg -nostdin -v quiet -f lavfi -i "sine=frequency=1000:duration=$((seconds + 60))" \
+  -f s16le -ac 1 -ar 44100 - |
+  pacat --playback --device=avsync --rate=44100 --channels=1 --format=s16le --latency-msec=50 \
+    2>/dev/null &
+pids+=($!)
+sleep 2.5 # the null sink renders in small blocks from its next wake-up on
+
+pause_at=$((seconds / 3))
+"$tool" "$work/marowen.mp4" "$seconds" "audio=-1" \
+  "-f gdicapture -pause_pointer %PAUSE% -ar 44100 -ac 2 -sample_fmt s16" \
+  "-c:a aac -strict experimental -ac 2 -ar 44100 -b:a 128k -c:v mpeg4 -s 320x240 -b:v 1000k -r 15/1" \
+  15 "$pause_at" 3 &
+marowen=$!
+ffmpeg -nostdin -v error -y -f pulse -i avsync.monitor -re -f lavfi -i testsrc2=size=320x240:rate=15 \
+  -t "$seconds" -c:a aac -ac 2 -ar 44100 -b:a 128k -c:v mpeg4 -b:v 1000k -r 15 "$work/ffmpeg.mp4"
+wait "$marowen"
+
+# "start end" of a stream of a file.
+span() {
+  ffprobe -v error -select_streams "$2" -show_entries stream=start_time,duration -of csv=p=0 "$1" |
+    awk -F, '{printf "%.3f %.3f\n", $1, $1 + $2}'
+}
+report() { # name file
+  local a v
+  a=$(span "$2" a:0); v=$(span "$2" v:0)
+  awk -v n="$1" -v a="$a" -v v="$v" 'BEGIN {
+    split(a, as, " "); split(v, vs, " ");
+    printf "%-8s video %8.3f .. %8.3f s  audio %8.3f .. %8.3f s  audio end - video end %+7.1f ms\n",
+      n, vs[1], vs[2], as[1], as[2], (as[2] - vs[2]) * 1000 }' >&2
+  awk -v a="$a" -v v="$v" 'BEGIN { split(a, as, " "); split(v, vs, " "); printf "%.1f\n", (as[2] - vs[2]) * 1000 }'
+}
+echo "$seconds s recordings (Marowen with a 3 s pause at $pause_at s), $(nproc) cores" >&2
+report ffmpeg "$work/ffmpeg.mp4" >/dev/null
+offset=$(report marowen "$work/marowen.mp4")
+echo "A/V offset at the end (ms) $offset"

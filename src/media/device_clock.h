@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// When a sound device captured what it delivers. Blocks reach us late by a varying amount
+// (the sound server's buffering, which grows on a busy machine), and the server's own
+// latency figures swing with it, so the arrival time of a block is a poor time stamp. The
+// device's sample count is a steady clock, though: the capture time of sample n is
+// base + n / rate, and the base is the lower edge of (arrival - n / rate), which late blocks
+// never lower. The base also rises very slowly on its own, so that a device that runs a
+// little slow is followed. Used by one thread.
+class TDeviceClock {
+public:
+    // How fast the base may rise: devices up to 300 ppm slow are followed; a lasting rise of
+    // the server's latency moves the time stamps no faster than that.
+    static constexpr double Rise = 0.0003;
+
+    explicit TDeviceClock(int ARate) : FRate(ARate) {}
+
+    // A block of ACount samples arrived at AArrivalUs (a steady clock, microseconds). The
+    // time on that clock at which its last sample was captured.
+    int64_t Arrived(int64_t AArrivalUs, int64_t ACount);
+
+private:
+    int FRate;
+    int64_t FSamples = 0;
+    bool FStarted = false;
+    double FBaseUs = 0;
+    int64_t FLastUs = 0;
+};

@@ -1,0 +1,304 @@
+#include "media/pulse_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+
+// Blocks of about this long reach the capture thread. Much shorter blocks make the sound
+// server raise its latency on a busy machine.
+constexpr pa_usec_t FragmentUs = 40000;
+// Sound that is later than this is given up for silence (see KeepUp), down to FillLagUs.
+constexpr int64_t MaxLagUs = 500000;
+constexpr int64_t FillLagUs = 400000;
+
+int64_t SteadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+pa_sample_format_t PulseFormat(AVSampleFormat AFormat) {
+    switch (av_get_packed_sample_fmt(AFormat)) {
+    case AV_SAMPLE_FMT_U8:
+        return PA_SAMPLE_U8;
+    case AV_SAMPLE_FMT_S16:
+        return PA_SAMPLE_S16NE;
+    case AV_SAMPLE_FMT_S32:
+        return PA_SAMPLE_S32NE;
+    case AV_SAMPLE_FMT_FLT:
+        return PA_SAMPLE_FLOAT32NE;
+    default:
+        return PA_SAMPLE_INVALID;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const QString& AName,
+                                                 const TSpec& ASpec,
+                                                 std::shared_ptr<TPauseFlagCell> APauseFlag,
+                                                 QString& AError) {
+    std::unique_ptr<TPulseSource> source(new TPulseSource);
+    source->FName = AName;
+    source->FPauseFlag = std::move(APauseFlag);
+    const AVSampleFormat format = av_get_packed_sample_fmt(ASpec.Format);
+    source->FSpec.format = PulseFormat(format);
+    source->FSpec.rate = uint32_t(std::max(ASpec.Rate, 0));
+    source->FSpec.channels = uint8_t(std::clamp(ASpec.Channels, 0, 255));
+    if (source->FSpec.format == PA_SAMPLE_INVALID) {
+        AError = QStringLiteral("The sound input \"%1\" cannot record the sample format %2 "
+                                "(-sample_fmt takes u8, s16, s32 or flt)")
+                     .arg(AName, QString::fromUtf8(av_get_sample_fmt_name(ASpec.Format)));
+        return nullptr;
+    }
+    if (!pa_sample_spec_valid(&source->FSpec) || ASpec.Channels > int(PA_CHANNELS_MAX)) {
+        AError = QStringLiteral("The sound input \"%1\" cannot record %2 channels at %3 Hz")
+                     .arg(AName)
+                     .arg(ASpec.Channels)
+                     .arg(ASpec.Rate);
+        return nullptr;
+    }
+    source->FFrameBytes = pa_frame_size(&source->FSpec);
+    TInputStream& st = source->FStream;
+    st.Type = AVMEDIA_TYPE_AUDIO;
+    st.SampleRate = ASpec.Rate;
+    st.Channels = ASpec.Channels;
+    st.SampleFormat = format;
+
+    source->FLoop = pa_mainloop_new();
+    if (!source->FLoop ||
+        !(source->FContext = pa_context_new(pa_mainloop_get_api(source->FLoop), "Marowen"))) {
+        AError = QStringLiteral("Cannot set up a sound server connection");
+        return nullptr;
+    }
+    const auto deadline = TClock::now() + ConnectTimeout;
+    pa_context* ctx = source->FContext;
+    if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        !source->Iterate([ctx] { return pa_context_get_state(ctx) == PA_CONTEXT_READY; },
+                         deadline)) {
+        AError = QStringLiteral("Cannot connect to the sound server to record from \"%1\"%2")
+                     .arg(AName, source->ServerReason());
+        return nullptr;
+    }
+
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, source->FSpec.channels, PA_CHANNEL_MAP_DEFAULT);
+    source->FPaStream = pa_stream_new(ctx, "Marowen recording", &source->FSpec, &map);
+    if (!source->FPaStream) {
+        AError = QStringLiteral("Cannot record from the sound input \"%1\"%2")
+                     .arg(AName, source->ServerReason());
+        return nullptr;
+    }
+    pa_stream_set_read_callback(
+        source->FPaStream,
+        [](pa_stream*, size_t, void* AUser) { static_cast<TPulseSource*>(AUser)->OnReadable(); },
+        source.get());
+    pa_buffer_attr attr;
+    std::memset(&attr, 0xff, sizeof attr); // every field "server's choice"
+    attr.fragsize = uint32_t(pa_usec_to_bytes(FragmentUs, &source->FSpec));
+    // The stream runs from here on (starting it later costs a round trip that a busy server
+    // answers slowly); what it captures before Start is dropped. A named device must not be
+    // replaced by another one when it goes away (the recording fails instead), the default
+    // input follows the default.
+    int flags = PA_STREAM_ADJUST_LATENCY;
+    if (!ASource.isEmpty())
+        flags |= PA_STREAM_DONT_MOVE;
+    const QByteArray device = ASource.toUtf8();
+    pa_stream* stream = source->FPaStream;
+    if (pa_stream_connect_record(stream, ASource.isEmpty() ? nullptr : device.constData(), &attr,
+                                 pa_stream_flags_t(flags)) < 0 ||
+        !source->Iterate([stream] { return pa_stream_get_state(stream) == PA_STREAM_READY; },
+                         deadline)) {
+        AError = QStringLiteral("Cannot record from the sound input \"%1\"%2")
+                     .arg(AName, source->ServerReason());
+        return nullptr;
+    }
+
+    source->FDeviceClock = std::make_unique<TDeviceClock>(ASpec.Rate);
+    source->FAligner = std::make_unique<TAudioClockAligner>(format, ASpec.Rate, ASpec.Channels);
+    if (!source->FAligner->Init(AError))
+        return nullptr;
+    return source;
+}
+
+TPulseSource::~TPulseSource() {
+    Stop();
+    if (FPaStream) {
+        pa_stream_set_read_callback(FPaStream, nullptr, nullptr);
+        pa_stream_disconnect(FPaStream);
+        pa_stream_unref(FPaStream);
+    }
+    if (FContext) {
+        pa_context_disconnect(FContext);
+        pa_context_unref(FContext);
+    }
+    if (FLoop)
+        pa_mainloop_free(FLoop);
+}
+
+QString TPulseSource::ServerReason() const {
+    const int err = FContext ? pa_context_errno(FContext) : PA_ERR_INTERNAL;
+    return err ? QStringLiteral(" (%1)").arg(QString::fromUtf8(pa_strerror(err))) : QString();
+}
+
+bool TPulseSource::Step(int ATimeoutUs) {
+    return pa_mainloop_prepare(FLoop, ATimeoutUs) >= 0 && pa_mainloop_poll(FLoop) >= 0 &&
+           pa_mainloop_dispatch(FLoop) >= 0;
+}
+
+template <class TPredicate>
+bool TPulseSource::Iterate(TPredicate APredicate, TClock::time_point ADeadline) {
+    while (!APredicate()) {
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext)) ||
+            (FPaStream && !PA_STREAM_IS_GOOD(pa_stream_get_state(FPaStream))) ||
+            TClock::now() >= ADeadline || !Step(50000))
+            return false;
+    }
+    return true;
+}
+
+void TPulseSource::Start(TLiveSink& ASink, int AStream) {
+    if (FThread.joinable())
+        return;
+    FSink = &ASink;
+    FStreamIndex = AStream;
+    FStop = false;
+    FThread = std::thread(&TPulseSource::Run, this);
+}
+
+void TPulseSource::Stop() {
+    if (!FThread.joinable())
+        return;
+    FStop = true;
+    pa_mainloop_wakeup(FLoop);
+    FThread.join();
+}
+
+void TPulseSource::Run() {
+    FLastData = TClock::now();
+    while (!FStop && !FFailed) {
+        if (!Step(20000)) {
+            FSink->Fail(QStringLiteral("Recording from the sound input \"%1\" failed%2")
+                            .arg(FName, ServerReason()));
+            break;
+        }
+        if (FStop || FFailed)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext))) {
+            FSink->Fail(QStringLiteral("The connection to the sound server was lost while "
+                                       "recording from \"%1\"%2")
+                            .arg(FName, ServerReason()));
+            break;
+        }
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(FPaStream))) {
+            FSink->Fail(QStringLiteral("The sound input \"%1\" has gone away%2")
+                            .arg(FName, ServerReason()));
+            break;
+        }
+        KeepUp();
+        if (TClock::now() - FLastData > StallTimeout) {
+            FSink->Fail(QStringLiteral("The sound input \"%1\" delivered no sound for %2 "
+                                       "seconds")
+                            .arg(FName)
+                            .arg(StallTimeout.count() / 1000));
+            break;
+        }
+    }
+}
+
+void TPulseSource::OnReadable() {
+    if (FFailed)
+        return;
+    FBuffer.clear();
+    while (pa_stream_readable_size(FPaStream) > 0) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(FPaStream, &data, &bytes) < 0) {
+            FFailed = true;
+            FSink->Fail(QStringLiteral("Reading the sound input \"%1\" failed%2")
+                            .arg(FName, ServerReason()));
+            return;
+        }
+        if (bytes == 0)
+            break;
+        // A hole (data lost by the server) is kept as silence so the timing stays.
+        const size_t at = FBuffer.size();
+        FBuffer.resize(at + bytes);
+        if (data) {
+            std::memcpy(FBuffer.data() + at, data, bytes);
+        } else {
+            uint8_t* hole[1] = {FBuffer.data() + at};
+            av_samples_set_silence(hole, 0, int(bytes / FFrameBytes), FSpec.channels,
+                                   FStream.SampleFormat);
+        }
+        pa_stream_drop(FPaStream);
+    }
+    if (FBuffer.size() >= FFrameBytes && FSink) {
+        FLastData = TClock::now();
+        const int64_t nowUs = SteadyUs();
+        const int64_t capturedUs =
+            FDeviceClock->Arrived(nowUs, int64_t(FBuffer.size() / FFrameBytes));
+        Deliver(std::max<int64_t>(0, nowUs - capturedUs));
+    }
+}
+
+void TPulseSource::Deliver(int64_t ALagUs) {
+    const int64_t clockUs = FSink->ClockUs();
+    if (FSink->Paused()) {
+        // Sound of a pause is never recorded; after it, what was captured before the clock
+        // went on is dropped too.
+        FSawPause = true;
+        FPauseClockUs = clockUs;
+        return;
+    }
+    if (FSawPause) {
+        FSawPause = false;
+        FAligner->SkipBefore(FPauseClockUs);
+    }
+    const int count = int(FBuffer.size() / FFrameBytes);
+    uint8_t* data[1] = {FBuffer.data()};
+    if (FPauseFlag && FPauseFlag->Value.load() != 0)
+        av_samples_set_silence(data, 0, count, FSpec.channels, FStream.SampleFormat);
+    FBlocks.clear();
+    // The clock time at which the last of these samples was captured.
+    FAligner->Push(data, count, clockUs - ALagUs, FBlocks);
+    Hand();
+}
+
+void TPulseSource::KeepUp() {
+    // The task reads the input that is furthest behind, so sound that is late (a device that
+    // is starting up, a server that renders in large blocks, a device that hangs) would hold
+    // up the pictures too. Silence stands in for sound that is more than MaxLagUs late; what
+    // arrives for that time later is dropped.
+    if (FSink->Paused())
+        return;
+    const int64_t targetUs = FSink->ClockUs() - FillLagUs;
+    const int64_t endUs = FAligner->Started() ? FAligner->TimelineEndUs() : 0;
+    if (targetUs + FillLagUs - endUs <= MaxLagUs)
+        return;
+    const int count = int(av_rescale(targetUs - endUs, FSpec.rate, 1000000));
+    if (count <= 0)
+        return;
+    FSilence.resize(size_t(count) * FFrameBytes);
+    uint8_t* data[1] = {FSilence.data()};
+    av_samples_set_silence(data, 0, count, FSpec.channels, FStream.SampleFormat);
+    FBlocks.clear();
+    FAligner->Push(data, count, targetUs, FBlocks);
+    Hand();
+}
+
+void TPulseSource::Hand() {
+    for (auto& block : FBlocks) {
+        TLiveSink::TItem item;
+        item.Stream = FStreamIndex;
+        item.TimeUs = block.TimeUs;
+        item.DurationUs = av_rescale(block.Frame->nb_samples, 1000000, FSpec.rate);
+        item.Frame = std::move(block.Frame);
+        FSink->Push(std::move(item));
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "media/audio_clock_aligner.h"
+#include "media/device_clock.h"
+#include "media/live_source.h"
+#include "media/pause_flag.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <pulse/pulseaudio.h>
+#include <thread>
+#include <vector>
+
+// Sound from a PulseAudio source (PipeWire answers the same protocol), read with our own
+// client so that every wait is bounded: the connection and the stream are set up by Open on
+// the owner thread (so a missing server or source fails AddTask/AddInput), recording starts
+// at Start on a capture thread of the source's own. The capture thread stamps the sound on the
+// recording clock and keeps it there with a TAudioClockAligner; it drops what arrives while
+// the task is paused, and replaces the sound by silence while the pause flag is non-zero.
+// Capture times come from the device's sample count (TDeviceClock), not from the server's
+// latency figures, which swing widely on a busy machine.
+// Sound that is late by more than a fraction of a second is given up for silence, so that a
+// slow device never holds up the pictures. A lost server, a removed source or a source that
+// delivers nothing for StallTimeout ends the input with an error.
+class TPulseSource : public TLiveSource {
+public:
+    struct TSpec {
+        int Rate = 48000;
+        int Channels = 2;
+        AVSampleFormat Format = AV_SAMPLE_FMT_S16; // packed or planar; delivered packed
+    };
+
+    static constexpr std::chrono::milliseconds ConnectTimeout{3000};
+    static constexpr std::chrono::milliseconds StallTimeout{3000};
+
+    // Owner thread. ASource is a source name, empty for the server's default source; AName
+    // names the device in messages. APauseFlag may be null.
+    static std::unique_ptr<TPulseSource> Open(const QString& ASource, const QString& AName,
+                                              const TSpec& ASpec,
+                                              std::shared_ptr<TPauseFlagCell> APauseFlag,
+                                              QString& AError);
+    ~TPulseSource() override;
+
+    QString Name() const override { return FName; }
+    const TInputStream& Stream() const override { return FStream; }
+    void Start(TLiveSink& ASink, int AStream) override;
+    void Stop() override;
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    TPulseSource() = default;
+    // Runs the loop until APredicate holds, a failure or the deadline; false unless it held.
+    template <class TPredicate> bool Iterate(TPredicate APredicate, TClock::time_point ADeadline);
+    bool Step(int ATimeoutUs);
+    void Run();
+    void OnReadable();
+    // ALagUs: how long ago the last sample in the buffer was captured.
+    void Deliver(int64_t ALagUs);
+    void KeepUp();
+    void Hand();
+    QString ServerReason() const;
+
+    QString FName;
+    TInputStream FStream;
+    pa_sample_spec FSpec{};
+    size_t FFrameBytes = 0;
+    std::shared_ptr<TPauseFlagCell> FPauseFlag;
+    pa_mainloop* FLoop = nullptr;
+    pa_context* FContext = nullptr;
+    pa_stream* FPaStream = nullptr;
+    std::unique_ptr<TAudioClockAligner> FAligner;
+    std::unique_ptr<TDeviceClock> FDeviceClock;
+
+    // Capture thread.
+    TLiveSink* FSink = nullptr;
+    int FStreamIndex = -1;
+    std::thread FThread;
+    std::atomic<bool> FStop{false};
+    std::vector<uint8_t> FBuffer;
+    std::vector<uint8_t> FSilence;
+    std::vector<TAudioClockAligner::TBlock> FBlocks;
+    TClock::time_point FLastData{};
+    bool FSawPause = false;
+    int64_t FPauseClockUs = 0;
+    bool FFailed = false;
+};
