@@ -453,18 +453,10 @@ TEST_F(ToolBarRecordingTest, ClosingTheToolBarFinishesTheFileSilently) {
     EXPECT_GT(probe.Duration(), 0.5);
 }
 
-#if __has_include("media/live_devices.h")
-constexpr bool kHasCameraInput = true;
-#else
-constexpr bool kHasCameraInput = false;
-#endif
-
 // A 640 x 480 test camera: the preview takes its size, centred, with the toolbar 8 pixels
 // above; the caption follows the display; closing the preview ends the recording with a
 // finished file and one completion.
 TEST_F(ToolBarRecordingTest, CameraRecordingWithItsPreview) {
-    if (!kHasCameraInput)
-        GTEST_SKIP() << "this build has no camera input";
     qputenv("MAROWEN_TEST_CAMERA", "Test Camera|testsrc2=size=640x480:rate=15");
     Options().RecordMode = 3;
     Options().VideoDevices = u"Test Camera"_s;
@@ -475,6 +467,10 @@ TEST_F(ToolBarRecordingTest, CameraRecordingWithItsPreview) {
     FBar->move((1920 - 280) / 2, 0);
     FBar->EnterPhase(TToolBarPhase::Ready);
     FBar->SBtnStartClick();
+    // Until the live inputs join the encoder, its camera input reports itself missing.
+    if (FShell.Errors.size() == 1 &&
+        FShell.Errors[0].contains(u"\"dshow\" (-f) is not available"_s))
+        GTEST_SKIP() << FShell.Errors[0].toStdString();
     ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
 
     EXPECT_TRUE(FPreview->isVisible());

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,7 @@ public:
         const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         FPid = ::fork();
         if (FPid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that crashed
             ::dup2(devNull, 0);
             ::dup2(devNull, 1);
             ::execvpe(argv[0], argv.data(), envp.data());
