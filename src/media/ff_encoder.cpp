@@ -105,34 +105,29 @@ struct TFFEncoder::TImpl : ITaskEvents {
 
     // ---- events
 
-    void RaiseTerminate(const TTerminateInfo& AInfo) {
+    // An event to its handler: on this thread, or queued for the main thread, where it is
+    // dropped when the encoder is gone or detached by then.
+    template <class TInfo>
+    void Raise(std::function<void(TFFEncoder&, const TInfo&)> TFFEncoder::*AHandler,
+               const TInfo& AInfo) {
         if (Detached)
             return;
         if (!EventsOnMain) {
-            if (Owner.OnTerminate)
-                Owner.OnTerminate(Owner, AInfo);
+            if (Owner.*AHandler)
+                (Owner.*AHandler)(Owner, AInfo);
             return;
         }
-        TMainThreadQueue::Post([gate = Gate, info = AInfo] {
+        TMainThreadQueue::Post([gate = Gate, AHandler, info = AInfo] {
             TFFEncoder* owner = gate->Owner;
-            if (owner && !owner->FImpl->Detached && owner->OnTerminate)
-                owner->OnTerminate(*owner, info);
+            if (owner && !owner->FImpl->Detached && owner->*AHandler)
+                (owner->*AHandler)(*owner, info);
         });
     }
 
+    void RaiseTerminate(const TTerminateInfo& AInfo) { Raise(&TFFEncoder::OnTerminate, AInfo); }
+
     void TaskProgress(const TProgressInfo& AInfo) override {
-        if (Detached)
-            return;
-        if (!EventsOnMain) {
-            if (Owner.OnProgress)
-                Owner.OnProgress(Owner, AInfo);
-            return;
-        }
-        TMainThreadQueue::Post([gate = Gate, info = AInfo] {
-            TFFEncoder* owner = gate->Owner;
-            if (owner && !owner->FImpl->Detached && owner->OnProgress)
-                owner->OnProgress(*owner, info);
-        });
+        Raise(&TFFEncoder::OnProgress, AInfo);
     }
 
     bool VideoInputHookWanted() const override { return !Detached && bool(Owner.OnVideoInputHook); }

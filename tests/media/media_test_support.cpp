@@ -245,3 +245,15 @@ QString RecorderOutputOptions(const QString& AType, const QString& ASize, const 
             .arg(ASize, ARate);
     return QString();
 }
+
+TInputOptions InputOptions(const QString& AOptions) {
+    TInputOptions o;
+    o.Options = AOptions;
+    return o;
+}
+
+TOutputOptions OutputOptions(const QString& AOptions) {
+    TOutputOptions o;
+    o.Options = AOptions;
+    return o;
+}

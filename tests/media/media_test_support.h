@@ -11,6 +11,7 @@
 #include <QVector>
 #include <atomic>
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,29 @@ bool RunTool(const QString& AProgram, const QStringList& AArguments, QByteArray*
              int ATimeoutMs = 120000);
 // ffmpeg -nostdin -y -loglevel error ARGS.
 bool RunFfmpeg(const QStringList& AArguments);
+
+// Options with their option text only.
+TInputOptions InputOptions(const QString& AOptions);
+TOutputOptions OutputOptions(const QString& AOptions);
+
+// A suite whose tests share one generated stereo 440 Hz tone of ASeconds ("tone.wav" in a
+// scratch folder), made once for the suite.
+template <int ASeconds> class TToneSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Dir = new QTemporaryDir(MakeScratchDir());
+        Wav = Dir->filePath(QStringLiteral("tone.wav"));
+        ASSERT_TRUE(RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("sine=f=440:r=44100:d=%1").arg(ASeconds),
+                               QStringLiteral("-ac"), QStringLiteral("2"), Wav}));
+    }
+    static void TearDownTestSuite() {
+        delete Dir;
+        Dir = nullptr;
+    }
+    static inline QTemporaryDir* Dir = nullptr;
+    static inline QString Wav;
+};
 
 // ffprobe's view of a file; empty objects when it cannot open it.
 struct TProbe {

@@ -5,34 +5,7 @@
 
 namespace {
 
-class EncoderErrors : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Dir = new QTemporaryDir(MakeScratchDir());
-        Wav = Dir->filePath("tone.wav");
-        ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=2", "-ac", "2", Wav}));
-    }
-    static void TearDownTestSuite() {
-        delete Dir;
-        Dir = nullptr;
-    }
-    static QTemporaryDir* Dir;
-    static QString Wav;
-};
-QTemporaryDir* EncoderErrors::Dir = nullptr;
-QString EncoderErrors::Wav;
-
-TInputOptions Input(const QString& AOptions) {
-    TInputOptions o;
-    o.Options = AOptions;
-    return o;
-}
-
-TOutputOptions Output(const QString& AOptions) {
-    TOutputOptions o;
-    o.Options = AOptions;
-    return o;
-}
+using EncoderErrors = TToneSuite<2>;
 
 } // namespace
 
@@ -73,7 +46,7 @@ TEST_F(EncoderErrors, AddTaskFailsWithAMessageThatSaysWhat) {
     };
     for (const auto& c : cases) {
         TFFEncoder encoder;
-        EXPECT_LT(encoder.AddTask(c.File, Input(c.Options)), 0) << c.Options.toStdString();
+        EXPECT_LT(encoder.AddTask(c.File, InputOptions(c.Options)), 0) << c.Options.toStdString();
         for (const QString& said : c.Said)
             EXPECT_TRUE(encoder.LastErrMsg().contains(said))
                 << c.Options.toStdString() << ": " << encoder.LastErrMsg().toStdString();
@@ -102,7 +75,8 @@ TEST_F(EncoderErrors, SetOutputFailsWithAMessageAndLeavesNoFile) {
         TFFEncoder encoder;
         const int task = encoder.AddTask(Wav, TInputOptions());
         ASSERT_EQ(task, 0) << encoder.LastErrMsg().toStdString();
-        EXPECT_LT(encoder.SetOutput(task, c.File, Output(c.Options)), 0) << c.Options.toStdString();
+        EXPECT_LT(encoder.SetOutput(task, c.File, OutputOptions(c.Options)), 0)
+            << c.Options.toStdString();
         for (const QString& said : c.Said)
             EXPECT_TRUE(encoder.LastErrMsg().contains(said))
                 << c.Options.toStdString() << ": " << encoder.LastErrMsg().toStdString();
@@ -121,7 +95,7 @@ TEST_F(EncoderErrors, AnExistingFileIsKeptUntilTheTaskWrites) {
     {
         TFFEncoder encoder;
         ASSERT_EQ(encoder.AddTask(Wav, TInputOptions()), 0);
-        ASSERT_GE(encoder.SetOutput(0, out, Output("-c:a libmp3lame")), 0);
+        ASSERT_GE(encoder.SetOutput(0, out, OutputOptions("-c:a libmp3lame")), 0);
         EXPECT_GE(encoder.RemoveTask(0), 0);
     }
     QFile f(out);
@@ -156,8 +130,9 @@ TEST_F(EncoderErrors, AFullDiskEndsTheTaskAndLeavesAPlayableFile) {
             encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 320, 240, false)),
             0);
         ASSERT_GE(encoder.AddInput(0, Wav, TInputOptions()), 0);
-        ASSERT_GE(
-            encoder.SetOutput(0, out, Output(RecorderOutputOptions(c.Type, "320x240", "15/1"))), 0)
+        ASSERT_GE(encoder.SetOutput(
+                      0, out, OutputOptions(RecorderOutputOptions(c.Type, "320x240", "15/1"))),
+                  0)
             << encoder.LastErrMsg().toStdString();
         ASSERT_GE(encoder.Start(1), 0);
         ASSERT_TRUE(log.WaitForEnd());
@@ -185,8 +160,9 @@ TEST_F(EncoderErrors, ARefusedFrameEndsTheTaskWithAnException) {
     TEventLog log(encoder);
     ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 160, 120, false)),
               0);
-    ASSERT_GE(encoder.SetOutput(0, out, Output(RecorderOutputOptions("WMV", "160x120", "15/1"))),
-              0);
+    ASSERT_GE(
+        encoder.SetOutput(0, out, OutputOptions(RecorderOutputOptions("WMV", "160x120", "15/1"))),
+        0);
     ASSERT_GE(encoder.Start(1), 0);
     ASSERT_TRUE(log.WaitForEnd());
     const auto ends = log.Terminates();
@@ -203,8 +179,9 @@ TEST_F(EncoderErrors, AnAdapterDestroyedDuringTheRecordingEndsItWithAnException)
     encoder.TriggerEventInMainThread = false;
     TEventLog log(encoder);
     ASSERT_EQ(encoder.AddTask(source->Adapter.IdText(), FrameInputOptions("25/1", 160, 120)), 0);
-    ASSERT_GE(encoder.SetOutput(0, out, Output(RecorderOutputOptions("WMV", "160x120", "25/1"))),
-              0);
+    ASSERT_GE(
+        encoder.SetOutput(0, out, OutputOptions(RecorderOutputOptions("WMV", "160x120", "25/1"))),
+        0);
     ASSERT_GE(encoder.Start(1), 0);
     while (source->Frames < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -12,28 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Recording : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Dir = new QTemporaryDir(MakeScratchDir());
-        Wav = Dir->filePath("sound.wav");
-        ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=10", "-ac", "2", Wav}));
-    }
-    static void TearDownTestSuite() {
-        delete Dir;
-        Dir = nullptr;
-    }
-    static QTemporaryDir* Dir;
-    static QString Wav;
-};
-QTemporaryDir* Recording::Dir = nullptr;
-QString Recording::Wav;
-
-TOutputOptions Output(const QString& AOptions) {
-    TOutputOptions o;
-    o.Options = AOptions;
-    return o;
-}
+using Recording = TToneSuite<10>;
 
 double Rate(const QString& AText) {
     const QStringList parts = AText.split('/');
@@ -67,9 +46,10 @@ TEST_F(Recording, RecorderOptionsGiveTheirCodecsSizeAndRate) {
             encoder.AddTask(sources.back()->Adapter.IdText(), FrameInputOptions("15/1", 320, 240));
         ASSERT_GE(task, 0) << encoder.LastErrMsg().toStdString();
         ASSERT_GE(encoder.AddInput(task, Wav, TInputOptions()), 0);
-        ASSERT_GE(encoder.SetOutput(task, Dir->filePath(QStringLiteral("rec") + c.Extension),
-                                    Output(RecorderOutputOptions(c.Type, "320x240", "15/1"))),
-                  0)
+        ASSERT_GE(
+            encoder.SetOutput(task, Dir->filePath(QStringLiteral("rec") + c.Extension),
+                              OutputOptions(RecorderOutputOptions(c.Type, "320x240", "15/1"))),
+            0)
             << c.Type << ": " << encoder.LastErrMsg().toStdString();
     }
     ASSERT_GE(encoder.Start(10), 0);
@@ -116,8 +96,9 @@ TEST_F(Recording, FourSecondsAtFifteenFramesGiveSixtyFrames) {
     encoder.TriggerEventInMainThread = false;
     TEventLog log(encoder);
     ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 320, 240)), 0);
-    ASSERT_GE(encoder.SetOutput(0, file, Output(RecorderOutputOptions("WMV", "320x240", "15/1"))),
-              0);
+    ASSERT_GE(
+        encoder.SetOutput(0, file, OutputOptions(RecorderOutputOptions("WMV", "320x240", "15/1"))),
+        0);
     ASSERT_GE(encoder.Start(10), 0);
     std::this_thread::sleep_for(4s);
     encoder.Stop(true);
@@ -140,8 +121,9 @@ TEST_F(Recording, ProgressAndPause) {
     TEventLog log(encoder);
     ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 320, 240)), 0);
     ASSERT_GE(encoder.AddInput(0, Wav, TInputOptions()), 0);
-    ASSERT_GE(encoder.SetOutput(0, file, Output(RecorderOutputOptions("MP4", "320x240", "15/1"))),
-              0);
+    ASSERT_GE(
+        encoder.SetOutput(0, file, OutputOptions(RecorderOutputOptions("MP4", "320x240", "15/1"))),
+        0);
     ASSERT_GE(encoder.Start(10), 0);
     std::this_thread::sleep_for(1600ms);
     encoder.Pause();
@@ -197,8 +179,9 @@ TEST_F(Recording, StopWhilePausedOrAtOnce) {
         TEventLog log(encoder);
         ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 160, 120)), 0);
         ASSERT_GE(encoder.AddInput(0, Wav, TInputOptions()), 0);
-        ASSERT_GE(
-            encoder.SetOutput(0, file, Output(RecorderOutputOptions("WMV", "160x120", "15/1"))), 0);
+        ASSERT_GE(encoder.SetOutput(0, file,
+                                    OutputOptions(RecorderOutputOptions("WMV", "160x120", "15/1"))),
+                  0);
         ASSERT_GE(encoder.Start(10), 0);
         if (recordMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(recordMs));
@@ -248,7 +231,7 @@ TEST_F(Recording, AThreadCountLimitsTheTasksRunningAtOnce) {
         const int task = encoder.AddTask(s->Adapter.IdText(), FrameInputOptions("25/1", 160, 120));
         ASSERT_GE(task, 0);
         ASSERT_GE(encoder.SetOutput(task, Dir->filePath(QStringLiteral("seq%1.flv").arg(task)),
-                                    Output("-f flv -t 0.6")),
+                                    OutputOptions("-f flv -t 0.6")),
                   0)
             << encoder.LastErrMsg().toStdString();
     }
@@ -301,7 +284,7 @@ TEST_F(Recording, MainThreadEventsHookAndPreview) {
             ended = true;
     };
     ASSERT_EQ(encoder.AddTask(input, TInputOptions()), 0);
-    TOutputOptions out = Output("-c:v msmpeg4 -r 10");
+    TOutputOptions out = OutputOptions("-c:v msmpeg4 -r 10");
     out.VideoInputHook = true;
     ASSERT_GE(encoder.SetOutput(0, file, out), 0) << encoder.LastErrMsg().toStdString();
     ASSERT_GE(encoder.Start(1), 0);
@@ -338,7 +321,7 @@ TEST_F(Recording, StopOnTheMainThreadServesWaitingEvents) {
     };
     ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("25/1", 160, 120, false)),
               0);
-    TOutputOptions out = Output(RecorderOutputOptions("WMV", "160x120", "25/1"));
+    TOutputOptions out = OutputOptions(RecorderOutputOptions("WMV", "160x120", "25/1"));
     out.VideoInputHook = true;
     ASSERT_GE(encoder.SetOutput(0, Dir->filePath("served.wmv"), out), 0);
     ASSERT_GE(encoder.Start(1), 0);
