@@ -47,6 +47,7 @@ struct TRecordingJob::TImpl {
     int RecordMode = 0;
     TCaptureGeometry Geometry;
     TRecordLimits Limits;
+    int64_t TestTimeLimit = 0;
     bool FrameLogEnabled = false;
     std::optional<TScreenRect> LaunchCapture;
     std::unique_ptr<TFramePacer> Pacer;
@@ -247,6 +248,8 @@ bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
 
     // 7.
     d.Limits = TRecordLimits::FromOptions(o.LimitVideoTime, o.LimitVideoSize);
+    if (d.TestTimeLimit > 0)
+        d.Limits.MaxRecordTime = d.TestTimeLimit;
 
     // 8.
     if (!d.FFEncoder.AVLibLoaded() && !d.FFEncoder.LoadAVLib(runtime.LibAVDir))
@@ -352,6 +355,10 @@ int TRecordingJob::RecordMode() const {
 
 const TCaptureGeometry& TRecordingJob::Geometry() const {
     return FImpl->Geometry;
+}
+
+void TRecordingJob::SetTimeLimitForTesting(int64_t microseconds) {
+    FImpl->TestTimeLimit = microseconds;
 }
 
 TRecordLimits TRecordingJob::Limits() const {

@@ -69,6 +69,10 @@ public:
     // kept when the chosen window has gone by the start (then nothing is followed).
     void SetLaunchCaptureRect(const TScreenRect& rect);
 
+    // Owner thread, before Start: a time limit in microseconds in place of the options' whole
+    // minutes (0: the options'), so that tests can reach one in seconds.
+    void SetTimeLimitForTesting(int64_t microseconds);
+
     // Owner thread. Builds the job from Options() (RecordMode, CursorCapture,
     // RecordWindowHandle, the devices, the video fields, limits, watermark fields, StoreDir) and
     // Runtime() (RecordLeft..RecordHeight, OutputFileName, OutputWidth/Height, LibAVDir), writes

@@ -252,14 +252,13 @@ TEST_F(ToolBarRecordingTest, AreaRecordingWithPauseThroughTheToolBar) {
 
 // A limit stops the recording at the first report at or above it, like the stop button; the
 // limit keeps posting while the encoder stops, and the recording still ends once.
-// The size case runs entirely on the job's limits (1 MB from the options); the job takes its
-// time limit in whole minutes, so the time case marks the reports itself with a 2 s limit
-// through the same TRecordLimits and hands them to the toolbar's own handler.
+// The size limit is 1 MB from the options; the options' time limit is in whole minutes, so
+// the time case sets the job's limit to 2 s.
 TEST_F(ToolBarRecordingTest, LimitsStopAtTheFirstReportAtOrAboveThem) {
     const struct {
         const char* Name;
         int32_t LimitMegabytes;
-        int64_t TestTimeLimitUs; // 0: the job's own limits only
+        int64_t TimeLimitUs; // 0: the options' limit
         bool BySize;
     } cases[] = {
         {"1 MB", 1, 0, true},
@@ -280,17 +279,14 @@ TEST_F(ToolBarRecordingTest, LimitsStopAtTheFirstReportAtOrAboveThem) {
         std::vector<TProgressInfo> reports;
         std::vector<bool> marked;
         const auto bound = FBar->Job().OnProgress;
-        const TRecordLimits testLimits{c.TestTimeLimitUs, 0};
+        FBar->Job().SetTimeLimitForTesting(c.TimeLimitUs);
         FBar->Job().OnProgress = [&, bound](const TRecordingProgress& p) {
-            TRecordingProgress q = p;
-            if (c.TestTimeLimitUs > 0)
-                q.LimitReached = testLimits.Reached(p.Info.CurrentDuration, p.Info.CurrentSize);
             {
                 const std::lock_guard lock(mutex);
                 reports.push_back(p.Info);
-                marked.push_back(q.LimitReached);
+                marked.push_back(p.LimitReached);
             }
-            bound(q);
+            bound(p);
         };
         LaunchArea(area);
         ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
@@ -300,7 +296,7 @@ TEST_F(ToolBarRecordingTest, LimitsStopAtTheFirstReportAtOrAboveThem) {
 
         const std::lock_guard lock(mutex);
         auto reached = [&](const TProgressInfo& r) {
-            return c.BySize ? r.CurrentSize >= 1048576 : r.CurrentDuration >= c.TestTimeLimitUs;
+            return c.BySize ? r.CurrentSize >= 1048576 : r.CurrentDuration >= c.TimeLimitUs;
         };
         size_t first = 0;
         while (first < reports.size() && !reached(reports[first]))
