@@ -1,7 +1,7 @@
 #include "app/fm_main.h"
 
 #include "app/fm_about.h"
-#include "app/frame_log.h"
+#include "engine/frame_log.h"
 #include "app/message_box.h"
 #include "app/program_icon.h"
 #include "lang/apply_language.h"

@@ -1,5 +1,6 @@
 #include "cli/command_line_recorder.h"
 
+#include "engine/frame_log.h"
 #include "lang/built_in_texts.h"
 #include "lang/public_texts.h"
 #include "options/file_naming.h"
@@ -190,10 +191,15 @@ void TCommandLineRecorder::ShowProgress(const TRecordingProgress& progress) {
     PrintError(progress.Text);
 }
 
-void TCommandLineRecorder::PrintFrameLogSummary() {
+bool TCommandLineRecorder::WriteFrameLog() {
     const std::optional<QByteArray> log = FJob->FrameLog();
     if (!log)
-        return;
+        return true;
+    QString error;
+    if (!SaveFrameLog(*log, Runtime().OutputFileName, &error)) {
+        PrintError(error);
+        return false;
+    }
     int marked = 0;
     QStringList skipped;
     for (qsizetype n = 2; n < log->size() && log->at(n) != 0; ++n) {
@@ -208,7 +214,9 @@ void TCommandLineRecorder::PrintFrameLogSummary() {
         line += QStringLiteral(": ") + (skipped.size() > 50
                                             ? skipped.mid(0, 50).join(u' ') + QStringLiteral(" ...")
                                             : skipped.join(u' '));
-    PrintError(line);
+    PrintError(line + QStringLiteral(" (") + FrameLogFileName(Runtime().OutputFileName) +
+               QStringLiteral(")"));
+    return true;
 }
 
 void TCommandLineRecorder::RecordingEnded(const TTerminateInfo& info) {
@@ -222,10 +230,10 @@ void TCommandLineRecorder::RecordingEnded(const TTerminateInfo& info) {
         PrintError(TRecordingJob::ErrorText(RecordingEndedWithError, info.ExceptionMsg));
         FExitCode = 1;
     } else {
-        PrintFrameLogSummary();
+        // The recording is complete even when its frame log cannot be written.
+        FExitCode = WriteFrameLog() ? 0 : 1;
         std::fputs((Runtime().OutputFileName + u'\n').toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
-        FExitCode = 0;
     }
     Q_EMIT Finished(FExitCode);
 }

@@ -39,7 +39,9 @@ private:
     bool ApplyArguments(const TRecordArguments& arguments);
     void ShowProgress(const TRecordingProgress& progress);
     void RecordingEnded(const TTerminateInfo& info);
-    void PrintFrameLogSummary();
+    // Writes the frame log beside the recording when it was collected and prints a summary;
+    // false when the file cannot be written.
+    bool WriteFrameLog();
     bool Fail(const QString& message);
 
     std::unique_ptr<TRecordingJob> FJob;

@@ -1,6 +1,6 @@
 #include "app/fm_main.h"
-#include "app/frame_log.h"
 #include "app/message_box.h"
+#include "engine/frame_log.h"
 #include "fake_file_system.h"
 #include "options/runtime_values.h"
 #include "qt_print.h"

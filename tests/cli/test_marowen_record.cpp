@@ -242,10 +242,10 @@ TEST_F(MarowenRecord, TakesItsDefaultsFromTheSettingsFileAndNeverWritesIt) {
     const QString file = run.Out.trimmed();
     EXPECT_TRUE(file.startsWith(store + "/")) << file.toStdString();
     EXPECT_TRUE(file.endsWith(".mov")) << file.toStdString();
-    EXPECT_TRUE(QRegularExpression(R"(Frame log: \d+ frames after the first, \d+ skipped)")
-                    .match(run.Err)
-                    .hasMatch())
-        << run.Err.toStdString();
+    const QRegularExpressionMatch summary =
+        QRegularExpression(R"(Frame log: (\d+) frames after the first, \d+ skipped)")
+            .match(run.Err);
+    ASSERT_TRUE(summary.hasMatch()) << run.Err.toStdString();
 
     const TProbe probe = Probe(file);
     ASSERT_TRUE(probe.Opened);
@@ -253,6 +253,17 @@ TEST_F(MarowenRecord, TakesItsDefaultsFromTheSettingsFileAndNeverWritesIt) {
     const int frames = CountVideoFrames(file);
     EXPECT_GE(frames, 16);
     EXPECT_LE(frames, 25) << "10 frames a second from the settings";
+
+    // The frame log beside the file, as the program writes it: one line per frame after the
+    // first, from frame 2 on.
+    QFile logFile(file.left(file.lastIndexOf('.')) + ".txt");
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(logFile.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), summary.captured(1).toInt());
+    EXPECT_GE(lines.size(), frames - 2);
+    EXPECT_TRUE(lines.first() == "2=抓屏" || lines.first() == "2=跳过")
+        << lines.first().toStdString();
 
     // The image watermark where the settings place it: right-aligned, 20 and 30 from the edges.
     const QRect mark =

@@ -2,7 +2,7 @@
 // with the main window as its shell, and the completion window that the end opens.
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
-#include "app/frame_log.h"
+#include "engine/frame_log.h"
 #include "app/long_lived_windows.h"
 #include "app/message_box.h"
 #include "app/qt_print.h"

@@ -1,4 +1,4 @@
-#include "app/frame_log.h"
+#include "engine/frame_log.h"
 #include "engine/recording_job.h"
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"

@@ -1,4 +1,4 @@
-#include "app/frame_log.h"
+#include "engine/frame_log.h"
 
 #include <QSaveFile>
 
