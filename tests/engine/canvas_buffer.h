@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/canvas_view.h"
+#include "platform/screen_grabber.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -63,4 +65,18 @@ inline bool Near(const TBgr& a, const TBgr& b, int tolerance) {
         if (a[size_t(c)] - b[size_t(c)] > tolerance || b[size_t(c)] - a[size_t(c)] > tolerance)
             return false;
     return true;
+}
+
+// The bounding box of the pixels of one colour; empty when there are none.
+inline TScreenRect BoxOf(const TCanvasBuffer& frame, const TBgr& colour) {
+    int left = frame.Width(), top = frame.Height(), right = -1, bottom = -1;
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x)
+            if (frame.At(x, y) == colour) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? TScreenRect{} : TScreenRect{left, top, right - left + 1, bottom - top + 1};
 }

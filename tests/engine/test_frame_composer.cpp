@@ -77,19 +77,6 @@ TCursorImage WhiteCursor(int x, int y) {
 const TBgr Black{0, 0, 0};
 const TBgr White{255, 255, 255};
 
-// The bounding box of white pixels: left, top, width, height.
-TScreenRect WhiteBox(const TCanvasBuffer& frame) {
-    int left = frame.Width(), top = frame.Height(), right = -1, bottom = -1;
-    for (int y = 0; y < frame.Height(); ++y)
-        for (int x = 0; x < frame.Width(); ++x)
-            if (frame.At(x, y) == White) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? TScreenRect{} : TScreenRect{left, top, right - left + 1, bottom - top + 1};
-}
 } // namespace
 
 TEST(FrameComposer, PictureAtItsPlaceOnBlack) {
@@ -152,7 +139,7 @@ TEST(FrameComposer, CursorAtItsMappedPlaceAndSize) {
         TFrameComposer composer(std::move(grabber), c.geometry, true);
         TCanvasBuffer frame(c.geometry.FrameWidth, c.geometry.FrameHeight);
         composer.ComposeFrame(frame.Canvas());
-        EXPECT_EQ(WhiteBox(frame), c.expected) << c.name;
+        EXPECT_EQ(BoxOf(frame, White), c.expected) << c.name;
         EXPECT_TRUE(frame.PaddingIntact()) << c.name;
     }
 }
@@ -166,7 +153,7 @@ TEST(FrameComposer, NoCursorWhenNotCapturedOrUnreadable) {
                                 Geometry({0, 0, 100, 100}, 100, 100, {0, 0, 100, 100}), capture);
         TCanvasBuffer frame(100, 100);
         composer.ComposeFrame(frame.Canvas());
-        EXPECT_EQ(WhiteBox(frame), TScreenRect{}) << capture;
+        EXPECT_EQ(BoxOf(frame, White), TScreenRect{}) << capture;
     }
 }
 

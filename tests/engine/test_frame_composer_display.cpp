@@ -17,19 +17,6 @@ TBgr Bgr(const QColor& c) {
 const TBgr Black{0, 0, 0};
 const TBgr Magenta{255, 0, 255};
 
-TScreenRect BoxOf(const TCanvasBuffer& frame, const TBgr& colour) {
-    int left = frame.Width(), top = frame.Height(), right = -1, bottom = -1;
-    for (int y = 0; y < frame.Height(); ++y)
-        for (int x = 0; x < frame.Width(); ++x)
-            if (frame.At(x, y) == colour) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? TScreenRect{} : TScreenRect{left, top, right - left + 1, bottom - top + 1};
-}
-
 TCaptureGeometry Scaled(TScreenRect capture, int width, int height) {
     return {capture.Left, capture.Top, capture.Width, capture.Height, width, height, 0, 0,
             width,        height,      NoWindow};

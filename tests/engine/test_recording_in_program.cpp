@@ -2,7 +2,6 @@
 // with the main window as its shell, and the completion window that the end opens.
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
-#include "engine/frame_log.h"
 #include "app/long_lived_windows.h"
 #include "app/message_box.h"
 #include "app/qt_print.h"
@@ -10,6 +9,7 @@
 #include "engine/fm_msg.h"
 #include "engine/fm_record_border.h"
 #include "engine/fm_tool_bar.h"
+#include "engine/frame_log.h"
 #include "engine/recording_job.h"
 #include "media/media_test_support.h"
 #include "options/options.h"

@@ -37,20 +37,6 @@ QImage Bitmap(int width, int height) {
     return bitmap;
 }
 
-// The bounding box of pixels of one colour.
-TScreenRect BoxOf(const TCanvasBuffer& frame, const TBgr& colour) {
-    int left = frame.Width(), top = frame.Height(), right = -1, bottom = -1;
-    for (int y = 0; y < frame.Height(); ++y)
-        for (int x = 0; x < frame.Width(); ++x)
-            if (frame.At(x, y) == colour) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? TScreenRect{} : TScreenRect{left, top, right - left + 1, bottom - top + 1};
-}
-
 int Count(const TCanvasBuffer& frame, const TScreenRect& r, bool (*test)(const TBgr&)) {
     int n = 0;
     for (int y = r.Top; y < r.Top + r.Height; ++y)
