@@ -289,14 +289,26 @@ int TFFEncoder::ClearTasks() {
     return 0;
 }
 
-int TFFEncoder::AddTask(const QString& AFileName, const TInputOptions& AOptions) {
-    if (!AOptions.Presets.trimmed().isEmpty())
-        return FImpl->Fail(QStringLiteral("Presets are not supported"));
+namespace {
+
+// The input that a file name and its options describe; null with AError on failure.
+std::unique_ptr<TMediaInput> OpenInput(const QString& AFileName, const TInputOptions& AOptions,
+                                       QString& AError) {
+    if (!AOptions.Presets.trimmed().isEmpty()) {
+        AError = QStringLiteral("Presets are not supported");
+        return nullptr;
+    }
     TParsedInputOptions options;
+    if (!TOptionParser::ParseInput(AOptions.Options, options, AError))
+        return nullptr;
+    return OpenMediaInput(AFileName, options, AError);
+}
+
+} // namespace
+
+int TFFEncoder::AddTask(const QString& AFileName, const TInputOptions& AOptions) {
     QString error;
-    if (!TOptionParser::ParseInput(AOptions.Options, options, error))
-        return FImpl->Fail(error);
-    std::unique_ptr<TMediaInput> input = OpenMediaInput(AFileName, options, error);
+    std::unique_ptr<TMediaInput> input = OpenInput(AFileName, AOptions, error);
     if (!input)
         return FImpl->Fail(error);
     // A removed task's slot at the end is reused; others keep their indexes.
@@ -318,15 +330,10 @@ int TFFEncoder::AddInput(int ATaskIndex, const QString& AFileName, const TInputO
         return FImpl->Fail(QStringLiteral("There is no task %1").arg(ATaskIndex));
     if (FImpl->TaskRan[ATaskIndex] || FImpl->IsRunning())
         return FImpl->Fail(QStringLiteral("Task %1 has already been started").arg(ATaskIndex));
-    if (!AOptions.Presets.trimmed().isEmpty())
-        return FImpl->Fail(QStringLiteral("Presets are not supported"));
-    TParsedInputOptions options;
-    QString error;
-    if (!TOptionParser::ParseInput(AOptions.Options, options, error))
-        return FImpl->Fail(error);
     if (task->HasOutput())
         return FImpl->Fail(QStringLiteral("Inputs must be added before the output is set"));
-    std::unique_ptr<TMediaInput> input = OpenMediaInput(AFileName, options, error);
+    QString error;
+    std::unique_ptr<TMediaInput> input = OpenInput(AFileName, AOptions, error);
     if (!input || !task->AddInput(std::move(input), error))
         return FImpl->Fail(error);
     return 0;
