@@ -1,5 +1,6 @@
 #include "media/media_test_support.h"
 #include "options/watermark.h"
+#include "platform/test_windows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,29 +63,6 @@ TRun RunRecorder(const QStringList& args, const QString& configDir,
     run.Err = QString::fromUtf8(err + p.readAllStandardError());
     return run;
 }
-
-// A window of noise that changes 25 times a second, so that the encoder spends its bit rate.
-class TNoiseWindow : public QWidget {
-public:
-    explicit TNoiseWindow(const QRect& geometry)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
-          FImage(geometry.size(), QImage::Format_RGB32) {
-        setGeometry(geometry);
-        connect(&FTimer, &QTimer::timeout, this, [this] {
-            auto* bits = reinterpret_cast<quint32*>(FImage.bits());
-            QRandomGenerator::global()->fillRange(bits, FImage.sizeInBytes() / 4);
-            update();
-        });
-        FTimer.start(40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, FImage); }
-
-private:
-    QImage FImage;
-    QTimer FTimer;
-};
 
 class MarowenRecord : public ::testing::Test {
 protected:

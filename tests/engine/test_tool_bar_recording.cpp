@@ -32,29 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Moving noise, so that the encoder spends its bit rate and a file grows quickly.
-class TNoiseWindow : public QWidget {
-public:
-    explicit TNoiseWindow(const QRect& geometry)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
-          FImage(geometry.size(), QImage::Format_RGB32) {
-        setGeometry(geometry);
-        connect(&FTimer, &QTimer::timeout, this, [this] { update(); });
-        FTimer.start(40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        auto* p = reinterpret_cast<quint32*>(FImage.bits());
-        QRandomGenerator::global()->fillRange(p, FImage.sizeInBytes() / 4);
-        QPainter(this).drawImage(0, 0, FImage);
-    }
-
-private:
-    QImage FImage;
-    QTimer FTimer;
-};
-
 // What the toolbar's buttons, the job and the border show at one moment.
 struct TSeenState {
     TToolBarButtons Buttons;

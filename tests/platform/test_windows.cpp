@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
@@ -82,4 +83,20 @@ bool MovePointer(int x, int y) {
 // the process ends; that is not a leak of ours.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
+}
+
+TNoiseWindow::TNoiseWindow(const QRect& geometry)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+      FImage(geometry.size(), QImage::Format_RGB32) {
+    setGeometry(geometry);
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+        auto* bits = reinterpret_cast<quint32*>(FImage.bits());
+        QRandomGenerator::global()->fillRange(bits, FImage.sizeInBytes() / 4);
+        update();
+    });
+    FTimer.start(40);
+}
+
+void TNoiseWindow::paintEvent(QPaintEvent*) {
+    QPainter(this).drawImage(0, 0, FImage);
 }

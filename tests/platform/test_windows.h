@@ -3,6 +3,8 @@
 #include "platform/screen_grabber.h"
 
 #include <QColor>
+#include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -25,6 +27,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+};
+
+// A frameless window of noise that changes 25 times a second, so that an encoder spends its
+// bit rate and a file grows quickly.
+class TNoiseWindow : public QWidget {
+public:
+    explicit TNoiseWindow(const QRect& geometry);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QImage FImage;
+    QTimer FTimer;
 };
 
 // Polls `condition` while serving events, until it holds or `timeoutMs` passes.
