@@ -5,7 +5,6 @@
 #include "options/options.h"
 #include "options/runtime_values.h"
 
-#include <QProcess>
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -30,22 +29,14 @@ public:
         EXPECT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:duration=6", "-ac", "2",
                                "-ar", "44100", file}));
         const QString sink = "--device=" + qEnvironmentVariable("MAROWEN_TEST_SINK");
-        FKeeper.start("pacat", {"--playback", "--latency-msec=20", sink, "/dev/zero"});
-        FTone.start("paplay", {sink, file});
-        EXPECT_TRUE(FKeeper.waitForStarted(5000));
-        EXPECT_TRUE(FTone.waitForStarted(5000));
+        EXPECT_TRUE(FKeeper.Start("pacat", {"--playback", "--latency-msec=20", sink, "/dev/zero"}));
+        EXPECT_TRUE(FTone.Start("paplay", {sink, file}));
         QTest::qWait(300);
-    }
-    ~TToneInSink() {
-        for (QProcess* p : {&FTone, &FKeeper}) {
-            p->kill();
-            p->waitForFinished();
-        }
     }
 
 private:
-    QProcess FKeeper;
-    QProcess FTone;
+    TChildProcess FKeeper;
+    TChildProcess FTone;
 };
 
 // How many 50 ms windows of the file's sound carry the 1000 Hz tone.

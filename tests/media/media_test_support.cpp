@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,4 +257,70 @@ TOutputOptions OutputOptions(const QString& AOptions) {
     TOutputOptions o;
     o.Options = AOptions;
     return o;
+}
+
+TChildProcess::~TChildProcess() {
+    Signal(SIGCONT);
+    Signal(SIGKILL);
+    Wait(5000);
+}
+
+bool TChildProcess::Start(const QString& AProgram, const QStringList& AArguments,
+                          const QStringList& AEnvironment) {
+    std::vector<QByteArray> args{AProgram.toLocal8Bit()};
+    for (const QString& a : AArguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<QByteArray> env;
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        bool replaced = false;
+        for (const QString& mine : AEnvironment)
+            replaced = replaced || entry.startsWith(mine.section('=', 0, 0).toLocal8Bit() + '=');
+        if (!replaced)
+            env.push_back(entry);
+    }
+    for (const QString& mine : AEnvironment)
+        env.push_back(mine.toLocal8Bit());
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    FPid = ::fork();
+    if (FPid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that crashed
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(devNull);
+    return FPid > 0;
+}
+bool TChildProcess::Wait(int ATimeoutMs, int* ACode) {
+    if (FPid <= 0)
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(FPid, &status, WNOHANG);
+        if (done == FPid || (done < 0 && errno != EINTR))
+            break;
+        if (timer.elapsed() > ATimeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FPid = -1;
+    if (ACode)
+        *ACode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+void TChildProcess::Signal(int ASignal) {
+    if (FPid > 0)
+        ::kill(FPid, ASignal);
 }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/types.h>
 #include <vector>
 
 // Helpers for the media tests: scratch folders, the ffmpeg/ffprobe oracles, and a recorder
@@ -48,6 +49,27 @@ protected:
     }
     static inline QTemporaryDir* Dir = nullptr;
     static inline QString Wav;
+};
+
+// A program running in the background, started with an argument list; killed when this
+// object goes. fork and exec rather than QProcess, as RunTool does: after a QProcess start the
+// thread checker loses track of the main thread's locks.
+class TChildProcess {
+public:
+    TChildProcess() = default;
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+    ~TChildProcess();
+
+    // AEnvironment: "NAME=VALUE" entries added to (or replacing) ours.
+    bool Start(const QString& AProgram, const QStringList& AArguments,
+               const QStringList& AEnvironment = {});
+    // True when it has ended within ATimeoutMs; its exit code (or -1) in *ACode.
+    bool Wait(int ATimeoutMs, int* ACode = nullptr);
+    void Signal(int ASignal);
+
+private:
+    pid_t FPid = -1;
 };
 
 // ffprobe's view of a file; empty objects when it cannot open it.

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
@@ -75,10 +74,6 @@ bool ScreenShows(IScreenGrabber& grabber, int x, int y, const QColor& colour) {
     return grabber.Grab({x, y, 1, 1}, image) && image.Data && PixelOf(image, 0, 0) == colour;
 }
 
-bool MovePointer(int x, int y) {
-    return QProcess::execute("xdotool", {"mousemove", QString::number(x), QString::number(y)}) == 0;
-}
-
 // Showing a window makes Qt talk to the session bus, whose library keeps a read buffer until
 // the process ends; that is not a leak of ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -99,4 +94,18 @@ TNoiseWindow::TNoiseWindow(const QRect& geometry)
 
 void TNoiseWindow::paintEvent(QPaintEvent*) {
     QPainter(this).drawImage(0, 0, FImage);
+}
+
+// Last: Xlib's macros clash with Qt's names. Moved through Xlib rather than a helper program:
+// starting a process from a threaded test confuses the thread checker.
+#include <X11/Xlib.h>
+
+bool MovePointer(int x, int y) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
 }

@@ -52,5 +52,5 @@ QColor PixelOf(const TGrabbedImage& image, int x, int y);
 // Whether the screen shows `colour` at the screen point (x, y).
 bool ScreenShows(IScreenGrabber& grabber, int x, int y, const QColor& colour);
 
-// Moves the mouse pointer with xdotool; false when the tool fails.
+// Moves the mouse pointer; false without a display.
 bool MovePointer(int x, int y);
