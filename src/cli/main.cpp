@@ -4,6 +4,7 @@
 #include "platform/capture_devices.h"
 
 #include <QGuiApplication>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -36,6 +37,9 @@ int main(int argc, char* argv[]) {
     // No windows: the offscreen platform gives fonts for the text watermark; the screen is
     // read through the X display directly.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A reader of the progress lines that goes away (| head) must not end the recording
+    // before its file is finished; writes to it fail instead.
+    std::signal(SIGPIPE, SIG_IGN);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marowen-record"));
 

@@ -193,9 +193,11 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
     if (parser.isSet(duration)) {
         bool ok = false;
         r.DurationSeconds = parser.value(duration).toDouble(&ok);
+        // The stop timer counts in int milliseconds.
         if (!ok || !std::isfinite(r.DurationSeconds) || r.DurationSeconds <= 0 ||
-            r.DurationSeconds > 1e7) {
-            error = QStringLiteral("--duration needs a positive number of seconds");
+            r.DurationSeconds > MaxDurationSeconds) {
+            error = QStringLiteral("--duration needs a positive number of seconds, at most %1")
+                        .arg(MaxDurationSeconds);
             return false;
         }
     }

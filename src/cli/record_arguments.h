@@ -9,6 +9,9 @@
 // What marowen-record was asked to do.
 enum class TRecordAction { Record, ListDevices, Help };
 
+// The longest --duration (about 23 days).
+inline constexpr int MaxDurationSeconds = 2000000;
+
 // The command line of marowen-record, checked. Values left unset keep what the settings file
 // holds. Plain data: any thread.
 struct TRecordArguments {
@@ -24,7 +27,7 @@ struct TRecordArguments {
     std::optional<int> LimitVideoTime; // minutes; 0 or negative: none
     std::optional<int> LimitVideoSize; // MB; 0 or negative: none
     bool CursorCapture = false;
-    double DurationSeconds = 0; // 0: until stopped
+    double DurationSeconds = 0; // 0: until stopped; at most MaxDurationSeconds
     QString Output;             // empty: a new name in the store folder
 };
 

@@ -66,12 +66,16 @@ struct TRecordingJob::TImpl {
     TFrameInputAdapter FIA;
     TFFEncoder FFEncoder;
 
-    bool Fail(int code, const QString& encoderMessage = QString()) {
+    bool SetError(int code, const QString& encoderMessage) {
         Error.Code = code;
         Error.EncoderMessage = encoderMessage;
         Error.Text = ErrorText(code, encoderMessage);
-        Composer.reset();
         return false;
+    }
+    // A failed start releases the screen connection it may have opened.
+    bool Fail(int code, const QString& encoderMessage = QString()) {
+        Composer.reset();
+        return SetError(code, encoderMessage);
     }
 
     // A failed step leaves no task behind, so no device stays open until the next start.
@@ -172,6 +176,9 @@ struct TRecordingJob::TImpl {
             std::lock_guard lock(WatermarkMutex);
             WatermarkBmp = QImage();
         }
+        // Every task has ended, so the frame handler is done with the screen connection and
+        // its shared memory; an idle program does not keep them.
+        Composer.reset();
         Ended = true;
         if (!Detached && Owner.OnTerminate)
             Owner.OnTerminate(info);
@@ -196,9 +203,10 @@ bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
     const TOptions& o = Options();
     TRuntimeValues& runtime = Runtime();
     d.Error = TRecordingError();
+    // The running recording keeps its parts: its frame handler is using them.
     if (d.FFEncoder.Working())
-        return d.Fail(o.RecordMode == 3 ? RecordingCameraTaskFailed : RecordingFrameTaskFailed,
-                      QStringLiteral("A recording is already running"));
+        return d.SetError(o.RecordMode == 3 ? RecordingCameraTaskFailed : RecordingFrameTaskFailed,
+                          QStringLiteral("A recording is already running"));
     d.RecordMode = o.RecordMode;
     d.Composer.reset();
     d.Pacer.reset();

@@ -153,6 +153,22 @@ TEST_F(MarowenRecord, StopSignalsLeaveAFinishedFile) {
     }
 }
 
+// A reader of the progress lines that goes away early (| head) leaves the recording running
+// to its end with a finished file.
+TEST_F(MarowenRecord, AProgressReaderThatGoesAwayDoesNotEndTheRecording) {
+    const QString file = File("piped.mp4");
+    const QString script =
+        QString("'%1' --area 0,0,320,240 --rate 10 --duration 2.5 --output '%2' 2>&1 >/dev/null"
+                " | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}")
+            .arg(MAROWEN_RECORD_EXE, file);
+    QByteArray status;
+    ASSERT_TRUE(RunTool("env", {"XDG_CONFIG_HOME=" + FConfig, "bash", "-c", script}, &status));
+    EXPECT_EQ(status.trimmed(), "0") << "exit status of marowen-record";
+    const TProbe probe = Probe(file);
+    ASSERT_TRUE(probe.Opened) << "the file is finished";
+    EXPECT_GE(probe.Duration(), 2.0);
+}
+
 TEST_F(MarowenRecord, WrongCommandLinesAndFailedStartsExitWithTheirReason) {
     const struct {
         QStringList args;

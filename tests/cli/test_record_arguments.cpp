@@ -102,6 +102,7 @@ TEST(RecordArguments, RefusedCommandLinesSayWhy) {
         {{"--full-screen", "--limit-size", "lots"}, "--limit-size"},
         {{"--full-screen", "--duration", "0"}, "--duration"},
         {{"--full-screen", "--duration", "nan"}, "--duration"},
+        {{"--full-screen", "--duration", "3000000"}, "--duration"},
         {{"--full-screen", "--output", "a.avi"}, "--output"},
         {{"--full-screen", "--output", "noextension"}, "--output"},
         {{"--full-screen", "--format", "WMV", "--output", "a.mp4"}, "--format is WMV"},

@@ -515,6 +515,34 @@ TEST_F(RecordingJob, StartsAgainAfterAFailedStart) {
     EXPECT_GE(CountVideoFrames(file), 7);
 }
 
+// A start asked for while recording is refused, and the recording goes on grabbing the
+// screen: the window closed after it is gone from the last frames.
+TEST_F(RecordingJob, AStartWhileRecordingIsRefusedAndTheRecordingGoesOn) {
+    const QRect area(300, 200, 400, 300);
+    auto window = std::make_unique<TQuadrantWindow>(area);
+    ASSERT_TRUE(window->ShowAndWait(*FProbe));
+    SetArea(area);
+    const QString file = OutputFile("refused.wmv");
+    TRecordingJob job;
+    TJobEvents events(job);
+    Record(job, events, 3, [&](int halfSecond) {
+        if (halfSecond == 1) {
+            EXPECT_FALSE(job.Start());
+            EXPECT_EQ(job.LastError().Code, 1005);
+            EXPECT_TRUE(job.Working());
+        } else if (halfSecond == 3) {
+            window.reset();
+        }
+    });
+    const TCaptureGeometry g = job.Geometry();
+    TDecodedVideo frames(file, g.FrameWidth, g.FrameHeight);
+    ASSERT_GE(frames.Frames(), 20);
+    const int x = g.DrawLeft + g.DrawWidth / 4, y = g.DrawTop + g.DrawHeight / 4;
+    EXPECT_TRUE(Near(frames.At(1, x, y), Bgr(TQuadrantWindow::TopLeft), 14));
+    EXPECT_FALSE(Near(frames.At(frames.Frames() - 1, x, y), Bgr(TQuadrantWindow::TopLeft), 14))
+        << "the screen is still grabbed";
+}
+
 TEST_F(RecordingJob, StopWhilePausedFinishesTheFile) {
     SetArea({0, 0, 320, 240});
     const QString file = OutputFile("paused-stop.wmv");
