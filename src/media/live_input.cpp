@@ -53,4 +53,7 @@ TReadResult TLiveInput::Read(TInputFrame& AFrame, QString& AError) {
 void TLiveInput::End() {
     for (auto& source : FSources)
         source->Stop();
+    // The devices close as soon as the task is done with them (the microphone is no longer in
+    // use, the camera's light goes off), not when the encoder's tasks are cleared.
+    FSources.clear();
 }

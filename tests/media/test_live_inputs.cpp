@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -52,6 +53,25 @@ TOutputOptions Output(const QString& AOptions, bool AHook = false) {
 // The camera that the device list offers from the environment, a test graph.
 void SetTestCamera(const QString& AGraph) {
     qputenv("MAROWEN_TEST_CAMERA", (CameraName + "|" + AGraph).toUtf8());
+}
+
+// The sound server's recording streams, a line each.
+QByteArray RecordingStreams() {
+    QByteArray out;
+    EXPECT_TRUE(RunTool("pactl", {"list", "short", "source-outputs"}, &out));
+    return out.trimmed();
+}
+
+// Polls `condition` until it holds or `timeoutMs` passes.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
 }
 
 // A tone of that frequency and length as a WAV file (made once per run).
@@ -290,6 +310,9 @@ TEST_F(LiveInputs, RecordsTheToneFromNamedAndDefaultInput) {
         ASSERT_EQ(log.Terminates().size(), 2u);
         EXPECT_FALSE(log.Terminates()[1].Exception)
             << log.Terminates()[1].ExceptionMsg.toStdString();
+        // The ended recording no longer holds the input, though its encoder still exists.
+        EXPECT_TRUE(WaitFor([] { return RecordingStreams().isEmpty(); }, 3000))
+            << RecordingStreams().toStdString();
 
         const TProbe probe = Probe(file);
         ASSERT_TRUE(probe.Opened);
