@@ -5,9 +5,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QTest>
 #include <cmath>
 #include <csignal>
-#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -60,18 +60,6 @@ QByteArray RecordingStreams() {
     QByteArray out;
     EXPECT_TRUE(RunTool("pactl", {"list", "short", "source-outputs"}, &out));
     return out.trimmed();
-}
-
-// Polls `condition` until it holds or `timeoutMs` passes.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
 }
 
 // A tone of that frequency and length as a WAV file (made once per run).
@@ -311,7 +299,7 @@ TEST_F(LiveInputs, RecordsTheToneFromNamedAndDefaultInput) {
         EXPECT_FALSE(log.Terminates()[1].Exception)
             << log.Terminates()[1].ExceptionMsg.toStdString();
         // The ended recording no longer holds the input, though its encoder still exists.
-        EXPECT_TRUE(WaitFor([] { return RecordingStreams().isEmpty(); }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([] { return RecordingStreams().isEmpty(); }, 3000))
             << RecordingStreams().toStdString();
 
         const TProbe probe = Probe(file);
