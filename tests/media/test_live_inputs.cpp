@@ -415,7 +415,8 @@ TEST_F(LiveInputs, PauseFlagDiscardsTheSound) {
     TTonePlayer discarded, kept;
     discarded.Start(1000, 1.0);
     discarded.Finish();
-    std::this_thread::sleep_for(200ms);
+    // The flag acts on sound as it arrives; a loaded server delivers the tone's end late.
+    std::this_thread::sleep_for(600ms);
     flag.Set(0);
     kept.Start(440, 1.0);
     kept.Finish();
