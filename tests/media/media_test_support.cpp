@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <thread>
 
 #include <fcntl.h>
@@ -156,6 +158,26 @@ double ToneFrequency(const QVector<int16_t>& ASamples, int ARate, double AFromS,
         if ((ASamples[i - 1] < 0) != (ASamples[i] < 0))
             ++crossings;
     return crossings / 2.0 / (double(to - from) / ARate);
+}
+
+double ToneShare(const QVector<int16_t>& ASamples, int ARate, int AFrom, int ATo,
+                 double AFrequency) {
+    ATo = std::min<int>(ATo, int(ASamples.size()));
+    if (ATo - AFrom < 2)
+        return 0;
+    // Goertzel: the power of one DFT bin, against the window's whole energy.
+    const double coeff = 2 * std::cos(2 * std::numbers::pi * AFrequency / ARate);
+    double s1 = 0, s2 = 0, energy = 0;
+    for (int i = AFrom; i < ATo; ++i) {
+        const double s0 = ASamples[i] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += double(ASamples[i]) * ASamples[i];
+    }
+    if (energy <= 0)
+        return 0;
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return 2 * power / ((ATo - AFrom) * energy);
 }
 
 TEventLog::TEventLog(TFFEncoder& AEncoder) : FStartMs(NowMs()) {

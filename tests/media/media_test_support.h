@@ -88,6 +88,11 @@ int CountVideoFrames(const QString& AFileName);
 QVector<int16_t> DecodeMono(const QString& AFileName, int ARate);
 // Frequency from zero crossings of samples in [AFromS, AToS).
 double ToneFrequency(const QVector<int16_t>& ASamples, int ARate, double AFromS, double AToS);
+// The share (0..1) of the energy of samples [AFrom, ATo) that lies at AFrequency: about 1 for
+// a pure tone of it, the tone's share of the window for a tone that starts or ends inside it,
+// near 0 for other pitches and noise (which fool a zero-crossing count).
+double ToneShare(const QVector<int16_t>& ASamples, int ARate, int AFrom, int ATo,
+                 double AFrequency);
 
 // Collects the events of an encoder whose events come on its workers.
 class TEventLog {

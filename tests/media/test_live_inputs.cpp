@@ -78,6 +78,11 @@ QString ToneFile(int AFrequency, double ASeconds) {
 
 // Plays a tone into a sink, as a separate program (paplay plays the whole file out before it
 // ends).
+// Pause and the pause flag act on sound as it arrives, and a server on a loaded machine
+// delivers the end of a tone well after the player has finished; tests wait this long
+// before they change either.
+constexpr auto LateSoundMargin = 1500ms;
+
 class TTonePlayer {
 public:
     void Start(int AFrequency, double ASeconds, const QString& ASink = Sink()) {
@@ -134,11 +139,9 @@ TSoundWindows AnalyseSound(const QString& AFile) {
         }
         if (w.FirstToneS < 0)
             w.FirstToneS = double(from) / rate;
-        const double f =
-            ToneFrequency(samples, rate, double(from) / rate, double(from + window) / rate);
-        if (std::abs(f - 440) < 25)
+        if (ToneShare(samples, rate, from, from + window, 440) > 0.5)
             ++w.Tone440;
-        else if (std::abs(f - 1000) < 25)
+        else if (ToneShare(samples, rate, from, from + window, 1000) > 0.5)
             ++w.Tone1000;
         else
             ++w.Other;
@@ -360,7 +363,7 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
         TTonePlayer before, during;
         before.Start(440, 1.0);
         before.Finish();
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(LateSoundMargin);
         const int64_t recordedMs = wall.elapsed();
         encoder.Pause();
         flag.Set(1);
@@ -368,7 +371,7 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
         paused.start();
         during.Start(1000, 1.0);
         during.Finish();
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(LateSoundMargin);
         const int64_t pausedMs = paused.elapsed();
         encoder.Resume();
         flag.Set(0);
@@ -415,8 +418,7 @@ TEST_F(LiveInputs, PauseFlagDiscardsTheSound) {
     TTonePlayer discarded, kept;
     discarded.Start(1000, 1.0);
     discarded.Finish();
-    // The flag acts on sound as it arrives; a loaded server delivers the tone's end late.
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(LateSoundMargin);
     flag.Set(0);
     kept.Start(440, 1.0);
     kept.Finish();
