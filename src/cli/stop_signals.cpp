@@ -23,7 +23,9 @@ extern "C" void OnStopSignal(int signalNumber) {
 } // namespace
 
 TStopSignals::TStopSignals(QObject* parent) : QObject(parent) {
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // The pipe stays open for the life of the process: a handler that is running on another
+    // thread while the handlers are put back must not write into a closed, perhaps reused, fd.
+    if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     FNotifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, &TStopSignals::ReadPipe);
@@ -41,9 +43,10 @@ TStopSignals::~TStopSignals() {
     for (int i = 0; i < 3; ++i)
         ::sigaction(HandledSignals[i], &g_previous[i], nullptr);
     delete FNotifier;
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
+    // What no one read belongs to this instance, not to the next one.
+    unsigned char bytes[16];
+    while (::read(g_pipe[0], bytes, sizeof(bytes)) > 0) {
+    }
 }
 
 void TStopSignals::ReadPipe() {
