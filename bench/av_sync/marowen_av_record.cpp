@@ -3,16 +3,13 @@
 //                   [FRAME RATE] [PAUSE AT SECONDS] [PAUSE FOR SECONDS]
 // "%PAUSE%" in the sound input options becomes the id of a pause flag that follows the pause.
 // Exit status 0 when the recording finished, 1 otherwise (the reason on stderr).
-#include "media/ff_encoder.h"
+#include "../support/encoder_end.h"
 #include "media/frame_input_adapter.h"
 #include "media/pause_flag.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 int main(int argc, char** argv) {
     if (argc < 6 || argc > 9) {
@@ -38,18 +35,7 @@ int main(int argc, char** argv) {
     TPauseFlag flag;
     TFFEncoder encoder;
     encoder.TriggerEventInMainThread = false;
-    std::mutex mutex;
-    std::condition_variable done;
-    bool ended = false;
-    TTerminateInfo result;
-    encoder.OnTerminate = [&](TFFEncoder&, const TTerminateInfo& AInfo) {
-        if (AInfo.TaskIndex >= 0)
-            return;
-        std::lock_guard lock(mutex);
-        result = AInfo;
-        ended = true;
-        done.notify_all();
-    };
+    TEncoderEnd end(encoder);
     TInputOptions frames;
     frames.Options = QStringLiteral("-f frameinput -re -input_type canvas -pix_fmt bgr24 -r %1/1 "
                                     "-s 320x240")
@@ -67,8 +53,7 @@ int main(int argc, char** argv) {
     using namespace std::chrono;
     const auto start = steady_clock::now();
     auto sleepTo = [&](double AAt) {
-        std::unique_lock lock(mutex);
-        return !done.wait_until(lock, start + duration<double>(AAt), [&] { return ended; });
+        return !end.WaitUntil(start + duration_cast<steady_clock::duration>(duration<double>(AAt)));
     };
     bool running = true;
     if (pauseAt >= 0 && pauseAt < seconds && (running = sleepTo(pauseAt))) {
@@ -82,9 +67,5 @@ int main(int argc, char** argv) {
     if (running)
         sleepTo(seconds + (pauseAt >= 0 ? pauseFor : 0));
     encoder.Stop(true);
-    if (result.Exception) {
-        std::fprintf(stderr, "%s\n", result.ExceptionMsg.toLocal8Bit().constData());
-        return 1;
-    }
-    return 0;
+    return end.ExitStatus();
 }

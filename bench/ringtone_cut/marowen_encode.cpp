@@ -1,10 +1,8 @@
 // Runs one TFFEncoder task: marowen_encode INPUT OUTPUT "OUTPUT OPTIONS" ["INPUT OPTIONS"]
 // Exit status 0 when the task finished, 1 otherwise (the reason on stderr).
-#include "media/ff_encoder.h"
+#include "../support/encoder_end.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
 int main(int argc, char** argv) {
     if (argc < 4 || argc > 5) {
@@ -15,19 +13,7 @@ int main(int argc, char** argv) {
     TFFEncoder encoder;
     encoder.TriggerEventInMainThread = false;
     encoder.ThreadPriority = TThreadPriority::Normal;
-
-    std::mutex mutex;
-    std::condition_variable done;
-    bool ended = false;
-    TTerminateInfo result;
-    encoder.OnTerminate = [&](TFFEncoder&, const TTerminateInfo& AInfo) {
-        if (AInfo.TaskIndex >= 0)
-            return;
-        std::lock_guard lock(mutex);
-        result = AInfo;
-        ended = true;
-        done.notify_all();
-    };
+    TEncoderEnd end(encoder);
 
     TInputOptions in;
     if (argc == 5)
@@ -40,11 +26,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", encoder.LastErrMsg().toLocal8Bit().constData());
         return 1;
     }
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return ended; });
-    if (result.Exception) {
-        std::fprintf(stderr, "%s\n", result.ExceptionMsg.toLocal8Bit().constData());
-        return 1;
-    }
-    return 0;
+    end.Wait();
+    return end.ExitStatus();
 }
