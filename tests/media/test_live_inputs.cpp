@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -437,6 +438,53 @@ TEST_F(LiveInputs, PauseFlagDiscardsTheSound) {
     EXPECT_GE(w.Tone440, 14);
     // The kept tone sits where it was played: after the discarded second.
     EXPECT_GT(w.FirstToneS, 1.0);
+}
+
+// Sound that plays on through a pause is cut where the pause began and goes on where it
+// ended: the file holds the tone for its length less the pause, in one piece.
+TEST_F(LiveInputs, SoundPlayingThroughAPauseIsCutAtThePause) {
+    KeepSinkRunning();
+    const QString file = File("through.mp4");
+    TTestFrameSource frames;
+    TFFEncoder encoder;
+    encoder.TriggerEventInMainThread = false;
+    TEventLog log(encoder);
+    ASSERT_EQ(encoder.AddTask(frames.Adapter.IdText(), FrameInputOptions("30/1", 160, 120)), 0);
+    ASSERT_GE(encoder.AddInput(0, "audio=" + Monitor(), Options(DshowOptions)), 0)
+        << encoder.LastErrMsg().toStdString();
+    ASSERT_GE(encoder.SetOutput(0, file, Output(RecorderOutputOptions("MP4", "160x120", "30/1"))),
+              0);
+    ASSERT_GE(encoder.Start(10), 0);
+    TTonePlayer tone;
+    tone.Start(440, 3.0);
+    std::this_thread::sleep_for(1000ms);
+    encoder.Pause();
+    QElapsedTimer paused;
+    paused.start();
+    std::this_thread::sleep_for(1000ms);
+    const int64_t pausedMs = paused.elapsed();
+    encoder.Resume();
+    tone.Finish();
+    std::this_thread::sleep_for(LateSoundMargin);
+    encoder.Stop(true);
+    ASSERT_EQ(log.Terminates().size(), 2u);
+    EXPECT_FALSE(log.Terminates()[1].Exception);
+
+    // The tone's length in the file, in 10 ms windows, and its gaps.
+    constexpr int rate = 44100, window = rate / 100;
+    const QVector<int16_t> samples = DecodeMono(file, rate);
+    std::vector<bool> loud;
+    for (int from = 0; from + window <= samples.size(); from += window) {
+        double energy = 0;
+        for (int i = from; i < from + window; ++i)
+            energy += double(samples[i]) * samples[i];
+        loud.push_back(std::sqrt(energy / window) >= 300);
+    }
+    const auto first = std::find(loud.begin(), loud.end(), true);
+    const auto last = std::find(loud.rbegin(), loud.rend(), true).base();
+    ASSERT_TRUE(first < last);
+    EXPECT_NEAR((last - first) * 10, 3000 - pausedMs, 60);
+    EXPECT_EQ(std::count(first, last, false), 0) << "windows of silence inside the tone";
 }
 
 // The configured test camera with the default sound input, as a camera recording with
