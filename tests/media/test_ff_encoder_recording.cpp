@@ -1,6 +1,7 @@
 #include "media_test_support.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QThread>
@@ -87,9 +88,9 @@ TEST_F(Recording, RecorderOptionsGiveTheirCodecsSizeAndRate) {
     EXPECT_TRUE(ends[4].Finished);
 }
 
-// Four seconds at 15/1 give 60 frames; without a sound input the file has no audio stream
-// and still plays.
-TEST_F(Recording, FourSecondsAtFifteenFramesGiveSixtyFrames) {
+// About four seconds at 15/1 give 15 frames a second; without a sound input the file has no
+// audio stream and still plays.
+TEST_F(Recording, FifteenFramesASecondWithoutSound) {
     const QString file = Dir->filePath("four.wmv");
     TTestFrameSource source;
     TFFEncoder encoder;
@@ -99,14 +100,19 @@ TEST_F(Recording, FourSecondsAtFifteenFramesGiveSixtyFrames) {
     ASSERT_GE(
         encoder.SetOutput(0, file, OutputOptions(RecorderOutputOptions("WMV", "320x240", "15/1"))),
         0);
+    QElapsedTimer wall;
+    wall.start();
     ASSERT_GE(encoder.Start(10), 0);
     std::this_thread::sleep_for(4s);
     encoder.Stop(true);
+    const double wallS = wall.elapsed() / 1000.0;
     const TProbe probe = Probe(file);
     ASSERT_TRUE(probe.Opened);
     EXPECT_TRUE(probe.Stream("audio").isEmpty());
-    EXPECT_NEAR(CountVideoFrames(file), 60, 1);
-    EXPECT_NEAR(probe.Duration(), 4.0, 0.15);
+    // A loaded machine wakes this thread late, which makes the recording longer, not shorter.
+    EXPECT_GE(probe.Duration(), 3.9);
+    EXPECT_LE(probe.Duration(), wallS + 0.1);
+    EXPECT_NEAR(CountVideoFrames(file), 15 * probe.Duration(), 1.5);
     ASSERT_EQ(log.Terminates().size(), 2u);
     EXPECT_FALSE(log.Terminates()[1].Exception);
 }
@@ -124,22 +130,27 @@ TEST_F(Recording, ProgressAndPause) {
     ASSERT_GE(
         encoder.SetOutput(0, file, OutputOptions(RecorderOutputOptions("MP4", "320x240", "15/1"))),
         0);
+    QElapsedTimer wall;
+    wall.start();
     ASSERT_GE(encoder.Start(10), 0);
     std::this_thread::sleep_for(1600ms);
     encoder.Pause();
+    const int64_t pausedAtMs = wall.elapsed();
     EXPECT_TRUE(encoder.Paused());
     std::this_thread::sleep_for(200ms);
     const int64_t framesAtPause = source.Frames;
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(source.Frames, framesAtPause); // nothing is requested while paused
+    const int64_t resumedAtMs = wall.elapsed();
     encoder.Resume();
     std::this_thread::sleep_for(1400ms);
     encoder.Stop(true);
+    const double recordedS = (pausedAtMs + wall.elapsed() - resumedAtMs) / 1000.0;
 
     const TProbe probe = Probe(file);
     ASSERT_TRUE(probe.Opened);
-    EXPECT_NEAR(probe.Duration(), 3.0, 0.25);
-    EXPECT_NEAR(CountVideoFrames(file), 45, 3);
+    EXPECT_NEAR(probe.Duration(), recordedS, 0.25);
+    EXPECT_NEAR(CountVideoFrames(file), 15 * probe.Duration(), 3);
 
     const auto progress = log.Progress();
     ASSERT_GE(progress.size(), 5u);
@@ -158,7 +169,7 @@ TEST_F(Recording, ProgressAndPause) {
     EXPECT_GT(progress.back().Info.CurrentSize, progress.front().Info.CurrentSize);
     EXPECT_GT(progress.back().Info.CurrentDuration, progress.front().Info.CurrentDuration);
     EXPECT_EQ(progress.back().Info.CurrentSize, QFile(file).size());
-    EXPECT_NEAR(progress.back().Info.CurrentDuration / 1e6, 3.0, 0.25);
+    EXPECT_NEAR(progress.back().Info.CurrentDuration / 1e6, recordedS, 0.25);
 
     const auto ends = log.Terminates();
     ASSERT_EQ(ends.size(), 2u);
@@ -182,10 +193,14 @@ TEST_F(Recording, StopWhilePausedOrAtOnce) {
         ASSERT_GE(encoder.SetOutput(0, file,
                                     OutputOptions(RecorderOutputOptions("WMV", "160x120", "15/1"))),
                   0);
+        QElapsedTimer wall;
+        wall.start();
         ASSERT_GE(encoder.Start(10), 0);
+        int64_t recordedMs = 0;
         if (recordMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(recordMs));
             encoder.Pause();
+            recordedMs = wall.elapsed();
             std::this_thread::sleep_for(300ms);
         }
         encoder.Stop(true);
@@ -197,7 +212,7 @@ TEST_F(Recording, StopWhilePausedOrAtOnce) {
         const TProbe probe = Probe(file);
         EXPECT_TRUE(probe.Opened);
         if (recordMs > 0) {
-            EXPECT_NEAR(probe.Duration(), recordMs / 1000.0, 0.2);
+            EXPECT_NEAR(probe.Duration(), recordedMs / 1000.0, 0.2);
         }
     }
 }
