@@ -163,21 +163,22 @@ double ToneFrequency(const QVector<int16_t>& ASamples, int ARate, double AFromS,
 double ToneShare(const QVector<int16_t>& ASamples, int ARate, int AFrom, int ATo,
                  double AFrequency) {
     ATo = std::min<int>(ATo, int(ASamples.size()));
-    if (ATo - AFrom < 2)
-        return 0;
-    // Goertzel: the power of one DFT bin, against the window's whole energy.
+    // Goertzel over 10 ms pieces: the power of one DFT bin against the energy. Short pieces keep
+    // a jump in the tone's phase (samples dropped or inserted) from cancelling the tone out.
+    const int piece = std::max(2, ARate / 100);
     const double coeff = 2 * std::cos(2 * std::numbers::pi * AFrequency / ARate);
-    double s1 = 0, s2 = 0, energy = 0;
-    for (int i = AFrom; i < ATo; ++i) {
-        const double s0 = ASamples[i] + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        energy += double(ASamples[i]) * ASamples[i];
+    double power = 0, energy = 0;
+    for (int from = AFrom; from + piece <= ATo; from += piece) {
+        double s1 = 0, s2 = 0;
+        for (int i = from; i < from + piece; ++i) {
+            const double s0 = ASamples[i] + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+            energy += double(ASamples[i]) * ASamples[i];
+        }
+        power += 2 * (s1 * s1 + s2 * s2 - coeff * s1 * s2) / piece;
     }
-    if (energy <= 0)
-        return 0;
-    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-    return 2 * power / ((ATo - AFrom) * energy);
+    return energy > 0 ? power / energy : 0;
 }
 
 TEventLog::TEventLog(TFFEncoder& AEncoder) : FStartMs(NowMs()) {

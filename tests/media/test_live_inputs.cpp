@@ -218,6 +218,17 @@ protected:
     QString File(const QString& AName) const { return FDir->filePath(AName); }
     // For tests that look at the sound from its first second on.
     void KeepSinkRunning() { FKeeper = std::make_unique<TSinkKeeper>(); }
+    // Small test pictures and one sound input into an MP4, ready to start.
+    void AddFramesAndSound(TFFEncoder& AEncoder, TTestFrameSource& AFrames, const QString& AName,
+                           const QString& AOptions, const QString& AFile) {
+        ASSERT_EQ(AEncoder.AddTask(AFrames.Adapter.IdText(), FrameInputOptions("30/1", 160, 120)),
+                  0);
+        ASSERT_GE(AEncoder.AddInput(0, AName, Options(AOptions)), 0)
+            << AEncoder.LastErrMsg().toStdString();
+        ASSERT_GE(
+            AEncoder.SetOutput(0, AFile, Output(RecorderOutputOptions("MP4", "160x120", "30/1"))),
+            0);
+    }
 
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TSinkKeeper> FKeeper;
@@ -407,11 +418,8 @@ TEST_F(LiveInputs, PauseFlagDiscardsTheSound) {
     TFFEncoder encoder;
     encoder.TriggerEventInMainThread = false;
     TEventLog log(encoder);
-    ASSERT_EQ(encoder.AddTask(frames.Adapter.IdText(), FrameInputOptions("30/1", 160, 120)), 0);
-    ASSERT_GE(encoder.AddInput(0, "audio=-1", Options(GdiCaptureOptions(flag))), 0)
-        << encoder.LastErrMsg().toStdString();
-    ASSERT_GE(encoder.SetOutput(0, file, Output(RecorderOutputOptions("MP4", "160x120", "30/1"))),
-              0);
+    ASSERT_NO_FATAL_FAILURE(
+        AddFramesAndSound(encoder, frames, "audio=-1", GdiCaptureOptions(flag), file));
     QElapsedTimer wall;
     wall.start();
     ASSERT_GE(encoder.Start(10), 0);
@@ -449,11 +457,8 @@ TEST_F(LiveInputs, SoundPlayingThroughAPauseIsCutAtThePause) {
     TFFEncoder encoder;
     encoder.TriggerEventInMainThread = false;
     TEventLog log(encoder);
-    ASSERT_EQ(encoder.AddTask(frames.Adapter.IdText(), FrameInputOptions("30/1", 160, 120)), 0);
-    ASSERT_GE(encoder.AddInput(0, "audio=" + Monitor(), Options(DshowOptions)), 0)
-        << encoder.LastErrMsg().toStdString();
-    ASSERT_GE(encoder.SetOutput(0, file, Output(RecorderOutputOptions("MP4", "160x120", "30/1"))),
-              0);
+    ASSERT_NO_FATAL_FAILURE(
+        AddFramesAndSound(encoder, frames, "audio=" + Monitor(), DshowOptions, file));
     ASSERT_GE(encoder.Start(10), 0);
     TTonePlayer tone;
     tone.Start(440, 3.0);
