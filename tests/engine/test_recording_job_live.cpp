@@ -45,9 +45,7 @@ int ToneWindows(const QString& file) {
     const QVector<int16_t> samples = DecodeMono(file, rate);
     int tone = 0;
     for (int from = 0; from + window <= samples.size(); from += window)
-        if (std::abs(
-                ToneFrequency(samples, rate, double(from) / rate, double(from + window) / rate) -
-                1000) < 25)
+        if (ToneShare(samples, rate, from, from + window, 1000) > 0.5)
             ++tone;
     return tone;
 }
