@@ -2,7 +2,7 @@
 
 #include "app/fm_about.h"
 #include "engine/frame_log.h"
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "app/program_icon.h"
 #include "lang/apply_language.h"
 #include "options/font_text.h"
@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -189,6 +190,13 @@ void TFmMain::showEvent(QShowEvent* e) {
         move(area.x() + (area.width() - outer.width()) / 2,
              area.y() + (area.height() - outer.height()) / 2);
     }
+}
+
+void TFmMain::closeEvent(QCloseEvent* e) {
+    QMainWindow::closeEvent(e);
+    // Closing the main window ends the program.
+    if (e->isAccepted())
+        QCoreApplication::quit();
 }
 
 void TFmMain::WMReadOptions() {

@@ -2,9 +2,9 @@
 
 #include "app/fm_main.h"
 #include "app/main_window_shell.h"
-#include "engine/fm_camera_preview.h"
-#include "engine/fm_record_border.h"
-#include "engine/fm_tool_bar.h"
+#include "control/fm_camera_preview.h"
+#include "control/fm_record_border.h"
+#include "control/fm_tool_bar.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "app/fm_main.h"
 #include "app/long_lived_windows.h"
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "app/single_instance.h"
 
 #include <QApplication>
@@ -8,14 +8,18 @@
 
 namespace {
 
-// Test runs set MAROWEN_PRINT_MESSAGES=1: messages go to standard output instead of waiting
-// in a modal box for a click.
+// Test runs set MAROWEN_PRINT_MESSAGES=1: messages and questions go to standard output
+// instead of waiting in a modal box for a click; a question takes its default answer (Yes
+// where it has none).
 void PrintMessagesWhenAsked() {
     if (qEnvironmentVariableIntValue("MAROWEN_PRINT_MESSAGES") != 1)
         return;
-    SetMessageSinkForTesting([](const QString& title, const QString& text) {
-        std::fputs((title + u'\t' + text + u'\n').toUtf8().constData(), stdout);
+    SetMessageSinkForTesting([](const TMessageBoxCall& call) {
+        std::fputs((call.Title + u'\t' + call.Text + u'\n').toUtf8().constData(), stdout);
         std::fflush(stdout);
+        if (call.DefaultButton != QMessageBox::NoButton)
+            return call.DefaultButton;
+        return call.Buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     });
 }
 
@@ -23,6 +27,9 @@ void PrintMessagesWhenAsked() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The program ends when the main window closes or the tray says so, not when the last
+    // visible window closes (the main window may be hidden in the tray then).
+    QApplication::setQuitOnLastWindowClosed(false);
     // The X11 window class of every window (WM_CLASS); set before the first window exists.
     QCoreApplication::setApplicationName(QString::fromLatin1(MainWindowClassName));
     PrintMessagesWhenAsked();

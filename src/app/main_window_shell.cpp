@@ -1,9 +1,9 @@
 #include "app/main_window_shell.h"
 
 #include "app/fm_main.h"
-#include "app/message_box.h"
-#include "engine/fm_msg.h"
-#include "engine/fm_tool_bar.h"
+#include "widgets/message_box.h"
+#include "control/fm_msg.h"
+#include "control/fm_tool_bar.h"
 #include "engine/recording_job.h"
 #include "lang/apply_language.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/tool_bar_shell.h"
+#include "control/tool_bar_shell.h"
 
 // The main window as the recording toolbar's shell: it returns to the front after a
 // recording, receives the end of a recording and shows the toolbar's errors. UI thread only.

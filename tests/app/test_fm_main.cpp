@@ -1,6 +1,6 @@
 #include "app/fm_main.h"
 #include "app/long_lived_windows.h"
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "fake_file_system.h"
 #include "lang/apply_language.h"
 #include "options/options.h"

@@ -1,5 +1,5 @@
 #include "app/fm_main.h"
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "engine/frame_log.h"
 #include "fake_file_system.h"
 #include "options/runtime_values.h"
@@ -83,8 +83,9 @@ protected:
         ASSERT_TRUE(FDir.isValid());
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
         SetFileSystemForTesting(FFs.get());
-        SetMessageSinkForTesting([this](const QString& title, const QString& text) {
-            FMessages.append(title + u'|' + text);
+        SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
+            FMessages.append(call.Title + u'|' + call.Text);
+            return QMessageBox::Ok;
         });
         FMain = std::make_unique<TFmMain>();
         FMain->ShowCompletedWindow = [this] { ++FCompletedShown; };

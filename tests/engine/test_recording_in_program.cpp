@@ -3,12 +3,12 @@
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
 #include "app/long_lived_windows.h"
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "app/qt_print.h"
-#include "engine/fm_camera_preview.h"
-#include "engine/fm_msg.h"
-#include "engine/fm_record_border.h"
-#include "engine/fm_tool_bar.h"
+#include "control/fm_camera_preview.h"
+#include "control/fm_msg.h"
+#include "control/fm_record_border.h"
+#include "control/fm_tool_bar.h"
 #include "engine/frame_log.h"
 #include "engine/recording_job.h"
 #include "media/media_test_support.h"
@@ -48,8 +48,9 @@ protected:
         Runtime() = TRuntimeValues();
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
         SetFileSystemForTesting(FFs.get());
-        SetMessageSinkForTesting([this](const QString& title, const QString& text) {
-            FMessages.append(title + u'|' + text);
+        SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
+            FMessages.append(call.Title + u'|' + call.Text);
+            return QMessageBox::Ok;
         });
         CreateLongLivedWindows();
         FmMain->show();

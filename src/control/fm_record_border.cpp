@@ -1,4 +1,4 @@
-#include "engine/fm_record_border.h"
+#include "control/fm_record_border.h"
 
 #include <QPainter>
 #include <QRegion>

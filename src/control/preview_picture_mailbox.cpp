@@ -1,4 +1,4 @@
-#include "engine/preview_picture_mailbox.h"
+#include "control/preview_picture_mailbox.h"
 
 bool TPreviewPictureMailbox::Put(QImage picture, long long frameNumber) {
     const std::lock_guard lock(FMutex);

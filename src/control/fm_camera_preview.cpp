@@ -1,6 +1,6 @@
-#include "engine/fm_camera_preview.h"
+#include "control/fm_camera_preview.h"
 
-#include "engine/fm_tool_bar.h"
+#include "control/fm_tool_bar.h"
 
 #include <QCloseEvent>
 #include <QPainter>

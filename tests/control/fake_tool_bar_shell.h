@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/tool_bar_shell.h"
+#include "control/tool_bar_shell.h"
 
 #include <QStringList>
 

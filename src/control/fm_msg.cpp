@@ -1,4 +1,4 @@
-#include "engine/fm_msg.h"
+#include "control/fm_msg.h"
 
 #include "lang/public_texts.h"
 #include "options/options.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/preview_picture_mailbox.h"
-#include "engine/tool_bar_state.h"
+#include "control/preview_picture_mailbox.h"
+#include "control/tool_bar_state.h"
 #include "lang/text_registration.h"
 
 #include <QEvent>

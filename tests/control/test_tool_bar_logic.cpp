@@ -1,7 +1,7 @@
-#include "engine/camera_preview_layout.h"
-#include "engine/preview_picture_mailbox.h"
-#include "engine/tool_bar_drag.h"
-#include "engine/tool_bar_state.h"
+#include "control/camera_preview_layout.h"
+#include "control/preview_picture_mailbox.h"
+#include "control/tool_bar_drag.h"
+#include "control/tool_bar_state.h"
 
 #include <gtest/gtest.h>
 #include <thread>

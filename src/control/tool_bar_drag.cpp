@@ -1,4 +1,4 @@
-#include "engine/tool_bar_drag.h"
+#include "control/tool_bar_drag.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
 // The recording windows without a recording: layout, texts, the border's ring, dragging, the
 // completion window's buttons and the camera preview.
 #include "app/qt_print.h"
-#include "engine/fm_camera_preview.h"
-#include "engine/fm_msg.h"
-#include "engine/fm_record_border.h"
-#include "engine/fm_tool_bar.h"
+#include "control/fm_camera_preview.h"
+#include "control/fm_msg.h"
+#include "control/fm_record_border.h"
+#include "control/fm_tool_bar.h"
 #include "fake_tool_bar_shell.h"
 #include "lang/apply_language.h"
 #include "options/options.h"

@@ -1,4 +1,4 @@
-#include "engine/tool_bar_state.h"
+#include "control/tool_bar_state.h"
 
 namespace {
 constexpr int kRecordingBlinkMs = 500;

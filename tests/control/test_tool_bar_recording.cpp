@@ -1,9 +1,9 @@
 // Recordings driven through the toolbar with the real encoder under the test X server: the
 // states, pause, limits, the end of a recording, its errors and the windows around it.
 #include "app/qt_print.h"
-#include "engine/fm_camera_preview.h"
-#include "engine/fm_record_border.h"
-#include "engine/fm_tool_bar.h"
+#include "control/fm_camera_preview.h"
+#include "control/fm_record_border.h"
+#include "control/fm_tool_bar.h"
 #include "engine/recording_job.h"
 #include "fake_tool_bar_shell.h"
 #include "lang/public_texts.h"

@@ -1,4 +1,4 @@
-#include "engine/camera_preview_layout.h"
+#include "control/camera_preview_layout.h"
 
 namespace {
 constexpr int kToolBarGap = 8;
