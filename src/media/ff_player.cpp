@@ -230,6 +230,12 @@ void TFFPlayer::Run(std::shared_ptr<TShared> AShared) {
     size_t blockOffset = 0;
     int64_t blockStart = 0;
 
+    // A seek that has not been taken yet has already set the position.
+    auto publish = [&](int64_t APosition) {
+        std::lock_guard lock(s.Mutex);
+        if (!s.SeekPending)
+            FPosition = APosition;
+    };
     auto post = [this, AShared](uint64_t ASerial, std::function<void()> ACall) {
         TMainThreadQueue::Post([AShared, ASerial, ACall = std::move(ACall)] {
             if (!AShared->Alive)
@@ -270,6 +276,7 @@ void TFFPlayer::Run(std::shared_ptr<TShared> AShared) {
                 output->Flush();
             heard = writtenEnd = runStart = clockBasePos = seekTo;
             clockBase = TClock::now();
+            lastReport = {}; // the new position is reported at once
             FPosition = seekTo;
             {
                 std::lock_guard lock(s.Mutex);
@@ -284,12 +291,13 @@ void TFFPlayer::Run(std::shared_ptr<TShared> AShared) {
             if (playing) {
                 runStart = clockBasePos = heard;
                 clockBase = TClock::now();
+                lastReport = {};
                 if (ended && output) {
                     endedAt = TClock::now();
                     endedLatency = std::max<int64_t>(0, writtenEnd - heard);
                 }
             } else {
-                FPosition = heard;
+                publish(heard);
             }
         }
 
@@ -306,9 +314,8 @@ void TFFPlayer::Run(std::shared_ptr<TShared> AShared) {
             }
         } else {
             std::unique_lock lock(s.Mutex);
-            s.Changed.wait_for(lock, playing ? 10ms : 100ms, [&] {
-                return s.Quit || s.SeekPending || s.Playing != playing;
-            });
+            s.Changed.wait_for(lock, playing ? 10ms : 100ms,
+                               [&] { return s.Quit || s.SeekPending || s.Playing != playing; });
         }
         if (!playing)
             continue;
@@ -337,8 +344,11 @@ void TFFPlayer::Run(std::shared_ptr<TShared> AShared) {
                 writable -= n;
                 writtenEnd = blockStart + int64_t(blockOffset / frameBytes) * 1000000 / rate;
             }
-            heard = std::clamp(writtenEnd - output->LatencyUs(), runStart,
-                               std::max(runStart, writtenEnd));
+            // Sound is never heard faster than in real time: this bounds the position while
+            // the server's timing is not yet up to date after a seek.
+            const int64_t ceiling = std::min(writtenEnd, clockBasePos + Us(now - clockBase));
+            heard =
+                std::clamp(writtenEnd - output->LatencyUs(), runStart, std::max(runStart, ceiling));
             atEnd = ended && now - endedAt >= std::chrono::microseconds(endedLatency) + 30ms;
         } else {
             const int64_t clock = clockBasePos + Us(now - clockBase);
@@ -354,7 +364,7 @@ void TFFPlayer::Run(std::shared_ptr<TShared> AShared) {
         }
         if (atEnd)
             heard = std::max(heard, writtenEnd);
-        FPosition = heard;
+        publish(heard);
 
         if (atEnd || now - lastReport >= std::chrono::milliseconds(PositionIntervalMs)) {
             lastReport = now;

@@ -43,7 +43,8 @@ std::unique_ptr<TFFPlayerDecoder> TFFPlayerDecoder::Open(const QString& AFileNam
     d->FCodec.reset(avcodec_alloc_context3(codec));
     if (!d->FCodec || avcodec_parameters_to_context(d->FCodec.get(), st->codecpar) < 0 ||
         (err = avcodec_open2(d->FCodec.get(), codec, nullptr)) < 0) {
-        AError = QStringLiteral("Cannot decode the sound of \"%1\"%2").arg(AFileName, AvReason(err));
+        AError =
+            QStringLiteral("Cannot decode the sound of \"%1\"%2").arg(AFileName, AvReason(err));
         return nullptr;
     }
     AVCodecContext* c = d->FCodec.get();
@@ -67,7 +68,8 @@ std::unique_ptr<TFFPlayerDecoder> TFFPlayerDecoder::Open(const QString& AFileNam
     av_channel_layout_uninit(&outLayout);
     d->FSwr.reset(swr);
     if (err < 0 || (err = swr_init(swr)) < 0) {
-        AError = QStringLiteral("Cannot convert the sound of \"%1\"%2").arg(AFileName, AvReason(err));
+        AError =
+            QStringLiteral("Cannot convert the sound of \"%1\"%2").arg(AFileName, AvReason(err));
         return nullptr;
     }
     d->FStartTime = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
@@ -124,8 +126,8 @@ bool TFFPlayerDecoder::Convert(std::vector<uint8_t>& ASamples, int64_t& AStartUs
     const int capacity = swr_get_out_samples(FSwr.get(), f->nb_samples);
     ASamples.resize(size_t(std::max(capacity, 0)) * FrameBytes());
     uint8_t* out[1] = {ASamples.data()};
-    const int n = swr_convert(FSwr.get(), out, capacity, const_cast<const uint8_t**>(f->extended_data),
-                              f->nb_samples);
+    const int n = swr_convert(FSwr.get(), out, capacity,
+                              const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     av_frame_unref(f);
     if (n < 0)
         return false;

@@ -47,7 +47,7 @@ private:
     int64_t FStartTime = 0; // the file's first time, microseconds
     int FFrameWidth = 0;
     int FFrameHeight = 0;
-    int64_t FNextUs = -1;   // time of the next converted sample; -1 until the first frame
+    int64_t FNextUs = -1; // time of the next converted sample; -1 until the first frame
     int64_t FDropUntilUs = -1;
     bool FDraining = false;
     bool FEnded = false;

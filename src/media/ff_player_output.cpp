@@ -61,7 +61,7 @@ std::unique_ptr<TFFPlayerOutput> TFFPlayerOutput::Open(int ARate, int AChannels,
     attr.minreq = uint32_t(pa_usec_to_bytes(RefillUs, &out->FSpec));
     // Starts corked: the player uncorks when it plays.
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+                                         PA_STREAM_AUTO_TIMING_UPDATE);
     pa_stream* stream = out->FStream;
     if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
         !iterate([stream] { return pa_stream_get_state(stream) == PA_STREAM_READY; })) {
@@ -115,6 +115,8 @@ void TFFPlayerOutput::Trigger() {
 
 void TFFPlayerOutput::Flush() {
     Unref(pa_stream_flush(FStream, nullptr, nullptr));
+    // The write index is unknown until the server reports again.
+    Unref(pa_stream_update_timing_info(FStream, nullptr, nullptr));
 }
 
 int64_t TFFPlayerOutput::LatencyUs() const {
