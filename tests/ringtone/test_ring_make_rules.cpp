@@ -98,13 +98,22 @@ TEST(RingRules, CaptureTable) {
         int64_t Position;
         TRingSegment In, Out;
     } cases[] = {
-        {"start after the end", true, 2 * Minute + Ms(30500), {0, 1 * Minute},
+        {"start after the end",
+         true,
+         2 * Minute + Ms(30500),
+         {0, 1 * Minute},
          {2 * Minute + Ms(30500), 2 * Minute + Ms(30500)}},
-        {"end before the start", false, Ms(30000), {1 * Minute, 2 * Minute},
+        {"end before the start",
+         false,
+         Ms(30000),
+         {1 * Minute, 2 * Minute},
          {Ms(30000), Ms(30000)}},
         {"start inside", true, Ms(12000), {0, 1 * Minute}, {Ms(12000), 1 * Minute}},
         {"end inside", false, Ms(45000), {Ms(10000), 1 * Minute}, {Ms(10000), Ms(45000)}},
-        {"end beyond the duration", false, 6 * Minute, {Ms(10000), 1 * Minute},
+        {"end beyond the duration",
+         false,
+         6 * Minute,
+         {Ms(10000), 1 * Minute},
          {Ms(10000), duration}},
     };
     for (const TCase& c : cases) {
@@ -138,8 +147,7 @@ TEST(RingTexts, FileSizeInKilobytes) {
     EXPECT_EQ(RingFileSizeText(0, c), "0.0 KB");
     EXPECT_EQ(RingFileSizeText(1229, c), "1.2 KB");
     EXPECT_EQ(RingFileSizeText(1200000, c), "1,171.9 KB");
-    EXPECT_EQ(RingFileSizeText(1200000, QLocale(QLocale::German, QLocale::Germany)),
-              "1.171,9 KB");
+    EXPECT_EQ(RingFileSizeText(1200000, QLocale(QLocale::German, QLocale::Germany)), "1.171,9 KB");
 }
 
 TEST(RingFiles, ProposedNameDropsOnlyTheLastExtension) {
