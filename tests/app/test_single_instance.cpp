@@ -38,7 +38,7 @@ QList<quint64> StackingOrder() {
 quint64 MainWindowOf(qint64 pid) {
     const QString out = RunTool(u"xdotool"_s, {u"search"_s, u"--all"_s, u"--onlyvisible"_s,
                                                u"--pid"_s, QString::number(pid), u"--class"_s,
-                                               u"ERUTHGVUYTHGFDSNFUYGVREJFCRTHIJT"_s});
+                                               u"^Marowen$"_s});
     return out.split(u'\n', Qt::SkipEmptyParts).value(0).toULongLong();
 }
 
