@@ -13,6 +13,7 @@
 #include "options/watermark_settings.h"
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
+#include "ringtone/fm_ring_make.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -258,4 +259,8 @@ void TFmMain::MnAboutClick() {
 }
 
 // Opens the ringtone maker.
-void TFmMain::MnRingMakeClick() {}
+void TFmMain::MnRingMakeClick() {
+    auto* ringMake = new TFmRingMake(this);
+    ringMake->exec();
+    delete ringMake;
+}

@@ -184,4 +184,22 @@ TEST_F(MainWindowTest, AboutWindow) {
     EXPECT_TRUE(texts.contains(u"确定|"_s)) << texts.toStdString();
 }
 
+// The ringtone maker opens modally, owned by the main window, and is gone afterwards.
+TEST_F(MainWindowTest, RingtoneMakerOpensModallyAndIsDestroyed) {
+    TFmMain main;
+    QString title;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        QWidget* ring = QApplication::activeModalWidget();
+        ASSERT_NE(ring, nullptr);
+        title = ring->windowTitle();
+        owner = ring->parentWidget();
+        static_cast<QDialog*>(ring)->reject();
+    });
+    main.MnRingMake->trigger();
+    EXPECT_EQ(title, u"Marowen - 手机铃声制作"_s);
+    EXPECT_EQ(owner, &main);
+    EXPECT_TRUE(main.findChildren<QDialog*>().isEmpty());
+}
+
 } // namespace
