@@ -158,11 +158,7 @@ TFmRingMake::TFmRingMake(QWidget* parent) : QDialog(parent) {
     BtnViewRingFile->setEnabled(false);
 
     ChooseAudioFile = [this] {
-        return QFileDialog::getOpenFileName(
-            this, QString(), QString(),
-            QStringLiteral(u"音频文件 (*.AAC *.AC3 *.APE *.DTS *.FLAC *.M4A *.MKA *.MP2 *.MP3 "
-                           u"*.MPA *.MPC *.OFR *.OGG *.RA *.TTA *.WAV *.WMA)"),
-            nullptr, QFileDialog::Options());
+        return QFileDialog::getOpenFileName(this, QString(), QString(), AudioFileFilter());
     };
     ChooseRingFile = [this](const QString& AFolder, const QString& AProposed) {
         QFileDialog dialog(this);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -93,6 +94,16 @@ QString ProposedRingtoneFile(const QString& AAudioFile) {
     const QFileInfo info(AAudioFile);
     return QDir(info.absolutePath())
         .filePath(info.completeBaseName() + QStringLiteral(u"_铃声.mp3"));
+}
+
+QString AudioFileFilter() {
+    QStringList patterns;
+    for (const char* ext : {"AAC", "AC3", "APE", "DTS", "FLAC", "M4A", "MKA", "MP2", "MP3", "MPA",
+                            "MPC", "OFR", "OGG", "RA", "TTA", "WAV", "WMA"}) {
+        const QString e = QString::fromLatin1(ext);
+        patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toLower();
+    }
+    return QStringLiteral(u"音频文件 (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 bool IsSameFile(const QString& AFirst, const QString& ASecond) {

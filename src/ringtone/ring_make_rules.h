@@ -51,6 +51,9 @@ QString RingtoneOutputOptions(int64_t AStart, int64_t AEnd);
 // The proposed ringtone file: beside the audio file, its name without the last extension
 // followed by "_铃声.mp3".
 QString ProposedRingtoneFile(const QString& AAudioFile);
+// The open dialog's filter: the audio extensions in upper and lower case (file names are
+// case-sensitive here).
+QString AudioFileFilter();
 // True when both names lead to the same file (links resolved; hard links too).
 bool IsSameFile(const QString& AFirst, const QString& ASecond);
 

@@ -179,3 +179,13 @@ TEST(RingFiles, SameFileAfterResolvingLinks) {
     EXPECT_FALSE(IsSameFile(other, audio));
     EXPECT_FALSE(IsSameFile(dir.filePath("new.mp3"), audio));
 }
+
+// MPA files are listed like the other audio extensions, in either case.
+TEST(RingFiles, OpenDialogFilterListsTheAudioExtensions) {
+    const QString filter = AudioFileFilter();
+    EXPECT_TRUE(filter.startsWith(QStringLiteral(u"音频文件 ("))) << filter.toStdString();
+    for (const char* pattern : {"*.MPA", "*.mpa", "*.MP3", "*.mp3", "*.WAV", "*.flac", "*.WMA"})
+        EXPECT_TRUE(filter.contains(QString::fromLatin1(pattern) + " ") ||
+                    filter.contains(QString::fromLatin1(pattern) + ")"))
+            << pattern;
+}
