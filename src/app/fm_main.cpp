@@ -5,6 +5,7 @@
 #include "app/hotkey_text.h"
 #include "app/tray_menu.h"
 #include "control/fm_tool_bar.h"
+#include "engine/recording_job.h"
 #include "engine/frame_log.h"
 #include "widgets/message_box.h"
 #include "app/program_icon.h"
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 #include <QUrl>
 
 TFmMain* FmMain = nullptr;

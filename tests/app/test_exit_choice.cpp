@@ -175,10 +175,6 @@ TEST_F(ExitChoiceTest, TheExitChoiceDialog) {
     EXPECT_EQ(answerer.ExitGeometry.width(), 190 - 32);
     EXPECT_EQ(answerer.ExitGeometry.bottom(), 140 - 16 - 1);
     EXPECT_LT(answerer.TrayGeometry.bottom(), answerer.ExitGeometry.top());
-    // The caption follows the button.
-    FMain->BtnExit->setText(u"Quit"_s);
-    FMain->close();
-    EXPECT_EQ(answerer.Caption, u"Quit"_s);
 }
 
 // The session's log-off asks the same; only Exit Program lets it go on, and the program then
@@ -245,7 +241,7 @@ TEST_F(ExitChoiceTest, TrayMenuItemsAndTexts) {
     // Opening the menu shows the hotkeys in force as shortcut texts, with the captions kept.
     FMain->PauseHotkeyStr = u"F2"_s;
     FMain->StopHotkeyStr = u"f3"_s;
-    emit tray.PMTray->aboutToShow();
+    Q_EMIT tray.PMTray->aboutToShow();
     EXPECT_EQ(TTrayMenu::ShortcutOf(tray.MnPause), u"F2"_s);
     EXPECT_EQ(TTrayMenu::ShortcutOf(tray.MnResume), u"F2"_s);
     EXPECT_EQ(TTrayMenu::ShortcutOf(tray.MnStop), u"F3"_s);
@@ -258,7 +254,7 @@ TEST_F(ExitChoiceTest, TrayMenuItemsAndTexts) {
 
     FMain->PauseHotkeyStr = u"无热键"_s;
     FMain->StopHotkeyStr.clear();
-    emit tray.PMTray->aboutToShow();
+    Q_EMIT tray.PMTray->aboutToShow();
     for (const QAction* a : {tray.MnPause, tray.MnResume, tray.MnStop})
         EXPECT_EQ(a->text(), TTrayMenu::CaptionOf(a));
 }

@@ -27,6 +27,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros clash with Qt's headers.
+#include <X11/Xlib.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -105,7 +108,7 @@ protected:
     }
     // What the menu shows when it opens.
     static TTrayItems TrayWhenOpened() {
-        emit FmMain->Tray->PMTray->aboutToShow();
+        Q_EMIT FmMain->Tray->PMTray->aboutToShow();
         return Tray();
     }
     static bool WaitForPhase(TToolBarPhase phase, int timeoutMs = 5000) {

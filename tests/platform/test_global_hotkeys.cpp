@@ -5,10 +5,12 @@
 #include "platform/x_key_client.h"
 
 #include <QTest>
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
+
+// Last: Xlib's macros clash with Qt's headers.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -36,7 +38,7 @@ protected:
         FPresses.clear();
         EXPECT_TRUE(TOtherKeyClient::PressKeys(keys));
         WaitUntil([&] { return FPresses.size() >= expected; }, 3000);
-        QTest::qWait(150);
+        QTest::qWait(expected == 0 ? 500 : 150);
         return FPresses;
     }
 
@@ -119,7 +121,7 @@ TEST_F(GlobalHotkeysTest, PressesArriveUnderEveryLockState) {
         EXPECT_EQ(Press({"F7", "F7"}, 2), (TPresses{{0, F(7)}, {0, F(7)}}));
         EXPECT_EQ(Press({"ctrl+F8"}, 1), (TPresses{{HotkeyModControl, F(8)}}));
         EXPECT_EQ(Press({"shift+alt+F8"}, 1), (TPresses{{HotkeyModAlt | HotkeyModShift, F(8)}}));
-        EXPECT_EQ(Press({"F8", "shift+F7"}, 1), TPresses{});
+        EXPECT_EQ(Press({"F8", "shift+F7"}, 0), TPresses{});
     }
 }
 

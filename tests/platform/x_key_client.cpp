@@ -1,8 +1,9 @@
+#include <QProcess>
+
 #include "platform/x_key_client.h"
 
 #include "platform/x11/x11_error_trap.h"
 
-#include <QProcess>
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 

@@ -2,10 +2,13 @@
 
 #include <QString>
 #include <QStringList>
-#include <X11/Xlib.h>
 #include <memory>
 
 class X11ErrorTrap;
+struct _XDisplay;
+
+// Xlib's key symbol; a test includes <X11/X.h> (after Qt's headers) for the modifier masks.
+using KeySym = unsigned long;
 
 // Another X client on the test display: it grabs keys on the root window as any other
 // program would, sets the lock modifiers, and presses keys through the server (xdotool).
@@ -40,6 +43,6 @@ public:
     static bool PressKeys(const QStringList& keys);
 
 private:
-    Display* FDisplay = nullptr;
+    _XDisplay* FDisplay = nullptr;
     std::unique_ptr<X11ErrorTrap> FTrap;
 };

@@ -1,7 +1,9 @@
-#include "platform/x11/x11_global_hotkeys.h"
-
+// Qt first: Xlib's macros (Bool, Status, None) break Qt's headers.
 #include <QMetaObject>
 #include <QSocketNotifier>
+
+#include "platform/x11/x11_global_hotkeys.h"
+
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <algorithm>
