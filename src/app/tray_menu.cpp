@@ -37,8 +37,8 @@ TTrayMenu::TTrayMenu(TFmMain* main) : QObject(main), FMain(main) {
     MnResume = PMTray->addAction(QStringLiteral("Resume"), this, &TTrayMenu::MnResumeClick);
     MnStop = PMTray->addAction(QStringLiteral("Stop"), this, &TTrayMenu::MnStopClick);
     PMTray->addSeparator();
-    MnExitProgram = PMTray->addAction(QStringLiteral("Exit Program"), this,
-                                      &TTrayMenu::MnExitProgramClick);
+    MnExitProgram =
+        PMTray->addAction(QStringLiteral("Exit Program"), this, &TTrayMenu::MnExitProgramClick);
     FPauseCaption = CaptionOf(MnPause);
     FResumeCaption = CaptionOf(MnResume);
     FStopCaption = CaptionOf(MnStop);

@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
@@ -143,8 +143,8 @@ TEST_F(ExitChoiceTest, ClosingTheMainWindowAsksTheExitChoice) {
          kStillRunning, true, true},
         {"menu's Exit, close box", [](TFmMain& m) { m.MnExit->trigger(); }, TAnswer::CloseBox,
          kStillRunning, true, false},
-        {"close box, Escape", [](TFmMain& m) { m.close(); }, TAnswer::PressEscape,
-         kStillRunning, true, false},
+        {"close box, Escape", [](TFmMain& m) { m.close(); }, TAnswer::PressEscape, kStillRunning,
+         true, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -202,8 +202,7 @@ TEST_F(ExitChoiceTest, LogOffAsksTheSameChoice) {
         SetUp();
         TExitTipAnswerer answerer(c.Answer);
         bool mayEnd = !c.MayEnd;
-        EXPECT_EQ(RunProgramLoop([&] { mayEnd = FMain->QueryEndSession(c.MayAsk); }),
-                  c.LoopResult);
+        EXPECT_EQ(RunProgramLoop([&] { mayEnd = FMain->QueryEndSession(c.MayAsk); }), c.LoopResult);
         EXPECT_EQ(mayEnd, c.MayEnd);
         EXPECT_EQ(answerer.Asked, c.Asked);
         EXPECT_EQ(FMain->isMinimized(), c.Minimized);

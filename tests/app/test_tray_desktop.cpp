@@ -10,8 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -109,19 +109,17 @@ public:
         return ids;
     }
     QSize WindowSize(quint64 window) {
-        const QString out = Output(u"xdotool"_s, {u"getwindowgeometry"_s, u"--shell"_s,
-                                                  QString::number(window)});
+        const QString out =
+            Output(u"xdotool"_s, {u"getwindowgeometry"_s, u"--shell"_s, QString::number(window)});
         static const QRegularExpression width(u"WIDTH=(\\d+)"_s), height(u"HEIGHT=(\\d+)"_s);
         return QSize(width.match(out).captured(1).toInt(), height.match(out).captured(1).toInt());
     }
     bool IsViewable(quint64 window) {
-        return Output(u"xwininfo"_s, {u"-id"_s, QString::number(window)})
-            .contains(u"IsViewable"_s);
+        return Output(u"xwininfo"_s, {u"-id"_s, QString::number(window)}).contains(u"IsViewable"_s);
     }
     // The window's ICCCM state: "Normal", "Iconic", or empty when withdrawn.
     QString WmState(quint64 window) {
-        const QString out =
-            Output(u"xprop"_s, {u"-id"_s, QString::number(window), u"WM_STATE"_s});
+        const QString out = Output(u"xprop"_s, {u"-id"_s, QString::number(window), u"WM_STATE"_s});
         static const QRegularExpression state(u"window state: (\\w+)"_s);
         return state.match(out).captured(1);
     }
@@ -152,7 +150,8 @@ protected:
         env.insert(u"MAROWEN_PRINT_MESSAGES"_s, u"1"_s);
         QProcess* program = desktop.Start(QStringLiteral(MAROWEN_BINARY), {}, &env);
         EXPECT_TRUE(WaitFor([&] {
-            const QList<quint64> main = desktop.VisibleWindows(program->processId(), u"^Marowen 7.0$"_s);
+            const QList<quint64> main =
+                desktop.VisibleWindows(program->processId(), u"^Marowen 7.0$"_s);
             FMain = main.value(0);
             return FMain != 0;
         })) << program->readAllStandardError().toStdString();
@@ -242,9 +241,8 @@ TEST_F(TrayDesktopTest, WithoutATrayMinimizeToTrayMinimises) {
     quint64 tip = CloseWithAltF4(desktop, program);
     ASSERT_NE(tip, 0u);
     ASSERT_TRUE(desktop.Xdotool({u"key"_s, u"Escape"_s})); // Cancel
-    ASSERT_TRUE(WaitFor([&] {
-        return desktop.VisibleWindows(program->processId(), u"^退出$"_s).isEmpty();
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return desktop.VisibleWindows(program->processId(), u"^退出$"_s).isEmpty(); }));
     EXPECT_TRUE(desktop.IsViewable(FMain));
     EXPECT_EQ(desktop.WmState(FMain), u"Normal"_s);
 

@@ -24,8 +24,9 @@ protected:
         ASSERT_TRUE(FOther.IsOpen());
         FHotkeys = CreateGlobalHotkeys();
         ASSERT_TRUE(FHotkeys);
-        FHotkeys->SetPressedHandler(
-            [this](int modifiers, int virtualKey) { FPresses.emplace_back(modifiers, virtualKey); });
+        FHotkeys->SetPressedHandler([this](int modifiers, int virtualKey) {
+            FPresses.emplace_back(modifiers, virtualKey);
+        });
     }
     void TearDown() override {
         FHotkeys.reset();
@@ -130,7 +131,7 @@ TEST_F(GlobalHotkeysTest, PressesArriveUnderEveryLockState) {
 TEST_F(GlobalHotkeysTest, PressesReadDuringAGrabStillArrive) {
     ASSERT_TRUE(FHotkeys->Grab(F(9), 0));
     ASSERT_TRUE(TOtherKeyClient::PressKeys({"F9"}));
-    QTest::qSleep(300); // the press waits on the connection, unread
+    QTest::qSleep(300);                    // the press waits on the connection, unread
     ASSERT_TRUE(FHotkeys->Grab(F(10), 0)); // its round trip reads it
     EXPECT_TRUE(WaitUntil([&] { return FPresses.size() == 1; }, 3000));
     EXPECT_EQ(FPresses, (std::vector<std::pair<int, int>>{{0, F(9)}}));

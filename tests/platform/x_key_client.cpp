@@ -1,3 +1,4 @@
+// Qt first: Xlib's macros break Qt's headers.
 #include <QProcess>
 
 #include "platform/x_key_client.h"
@@ -78,6 +79,6 @@ KeySym TOtherKeyClient::FKey(int number) {
 }
 
 bool TOtherKeyClient::PressKeys(const QStringList& keys) {
-    return QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys) ==
-           0;
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             QStringList{QStringLiteral("key")} + keys) == 0;
 }

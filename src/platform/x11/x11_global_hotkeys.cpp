@@ -42,7 +42,8 @@ X11GlobalHotkeys::X11GlobalHotkeys() {
     // new press.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(FDisplay, True, &supported);
-    FNotifier = std::make_unique<QSocketNotifier>(ConnectionNumber(FDisplay), QSocketNotifier::Read);
+    FNotifier =
+        std::make_unique<QSocketNotifier>(ConnectionNumber(FDisplay), QSocketNotifier::Read);
     QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(),
                      [this] { ProcessEvents(); });
 }
@@ -151,8 +152,8 @@ void X11GlobalHotkeys::UngrabAll(const TGrab& grab) {
 
 void X11GlobalHotkeys::ProcessQueuedLater() {
     if (XQLength(FDisplay) > 0)
-        QMetaObject::invokeMethod(FNotifier.get(), [this] { ProcessEvents(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            FNotifier.get(), [this] { ProcessEvents(); }, Qt::QueuedConnection);
 }
 
 void X11GlobalHotkeys::ProcessEvents() {
@@ -166,9 +167,9 @@ void X11GlobalHotkeys::ProcessEvents() {
         case KeyPress: {
             const XKeyEvent& key = event.xkey;
             // Held mouse buttons are in the state too; they do not change the key.
-            const unsigned int keyModifiers = key.state & (ShiftMask | LockMask | ControlMask |
-                                                           Mod1Mask | Mod2Mask | Mod3Mask |
-                                                           Mod4Mask | Mod5Mask);
+            const unsigned int keyModifiers =
+                key.state & (ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask |
+                             Mod4Mask | Mod5Mask);
             for (TGrab& grab : FGrabs) {
                 const unsigned int locks = LockMask | grab.NumLockMask;
                 if (grab.Code != key.keycode || (keyModifiers & ~locks) != grab.Mask)
