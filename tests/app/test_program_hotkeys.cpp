@@ -183,6 +183,13 @@ TEST_F(ProgramHotkeysTest, FullScreenRecordingControlledByHotkeys) {
     EXPECT_EQ(TTrayMenu::ShortcutOf(FmMain->Tray->MnPause), u"F2"_s);
     EXPECT_EQ(TTrayMenu::ShortcutOf(FmMain->Tray->MnResume), u"F2"_s);
     EXPECT_EQ(TTrayMenu::ShortcutOf(FmMain->Tray->MnStop), u"F3"_s);
+    // MAROWEN_SCREENSHOT_DIR keeps a picture of the open menu.
+    if (const QString dir = qEnvironmentVariable("MAROWEN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        FmMain->Tray->PMTray->popup(QPoint(1600, 850));
+        QTest::qWait(500);
+        RunTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u"/tray-menu-recording.png"_s});
+        FmMain->Tray->PMTray->hide();
+    }
     QTest::qWait(1000);
 
     struct TStep {
