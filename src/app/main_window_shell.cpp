@@ -1,11 +1,12 @@
 #include "app/main_window_shell.h"
 
 #include "app/fm_main.h"
-#include "widgets/message_box.h"
 #include "control/fm_msg.h"
 #include "control/fm_tool_bar.h"
 #include "engine/recording_job.h"
 #include "lang/apply_language.h"
+#include "setup/fm_rect.h"
+#include "widgets/message_box.h"
 
 #include <QCoreApplication>
 
@@ -22,8 +23,10 @@ void TMainWindowShell::MirrorTrayItems(bool, bool, bool) {}
 // Global hotkeys are not registered yet; nothing to release.
 void TMainWindowShell::ReleaseHotkeys() {}
 
-// The area frame is not built yet; nothing to hide.
-void TMainWindowShell::HideAreaFrame() {}
+void TMainWindowShell::HideAreaFrame() {
+    if (FmRect && FmRect->isVisible())
+        FmRect->hide();
+}
 
 void TMainWindowShell::PostRecordingCompleted() {
     if (FmMain)
