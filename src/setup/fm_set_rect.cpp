@@ -40,6 +40,7 @@ std::optional<QRect> TFmSetRect::RunAreaSelection(QWidget* dialogToHide) {
     SelectStartX = -1;
     SelectStartY = -1;
     IsMouseUp = false;
+    FOverlay = QRect(-1, -1, 0, 0);
     FPendingMotion.reset();
 
     const bool frameWasShown = FmRect && FmRect->isVisible();
@@ -77,8 +78,8 @@ std::optional<QRect> TFmSetRect::RunAreaSelection(QWidget* dialogToHide) {
     grab.reset();
 
     std::optional<QRect> area;
-    if (IsMouseUp && FmSelectArea)
-        area = AreaFromSelection(FmSelectArea->geometry());
+    if (IsMouseUp)
+        area = AreaFromSelection(FOverlay);
     if (FmSelectArea)
         FmSelectArea->hide();
     if (area) {
@@ -122,9 +123,11 @@ void TFmSetRect::TrackPending() {
 }
 
 void TFmSetRect::Track(const QPoint& cursor) {
-    if (SelectStartX < 0 || IsMouseUp || !FmSelectArea)
+    if (SelectStartX < 0 || IsMouseUp)
         return;
-    FmSelectArea->ShowOver(SelectionOverlayRect(QPoint(SelectStartX, SelectStartY), cursor));
+    FOverlay = SelectionOverlayRect(QPoint(SelectStartX, SelectStartY), cursor);
+    if (FmSelectArea)
+        FmSelectArea->ShowOver(FOverlay);
 }
 
 void TFmSetRect::FormMouseDown(const QPoint& cursor) {

@@ -48,6 +48,9 @@ private:
 
     QEventLoop* FLoop = nullptr;
     std::optional<QPoint> FPendingMotion;
+    // The overlay's rectangle as last placed; kept here because the window's own geometry
+    // can lag behind while the display reports earlier placements.
+    QRect FOverlay;
     bool FRunning = false;
 };
 
