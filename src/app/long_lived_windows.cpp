@@ -5,6 +5,11 @@
 #include "control/fm_camera_preview.h"
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
+#include "setup/area_tools.h"
+#include "setup/fm_rect.h"
+#include "setup/fm_select_area.h"
+#include "setup/fm_set_rect.h"
+#include "setup/fm_set_window.h"
 
 #include <vector>
 
@@ -18,14 +23,30 @@ struct TLongLivedWindow {
 };
 
 // The creation order: FmMain, FmSetRect, FmRect, FmToolBar, FmRecordBorder, FmSetWindow,
-// FmSelectArea, FmCameraPreview. FmSetRect, FmRect, FmSetWindow and FmSelectArea join later.
+// FmSelectArea, FmCameraPreview.
 const TLongLivedWindow kWindows[] = {
-    {"FmMain", [] { FmMain = new TFmMain; },
+    {"FmMain",
+     [] {
+         FmMain = new TFmMain;
+         SetAreaToolsMainWindow(FmMain);
+     },
      [] {
          delete FmMain;
          FmMain = nullptr;
      },
      [] { return FmMain != nullptr; }},
+    {"FmSetRect", [] { FmSetRect = new TFmSetRect; },
+     [] {
+         delete FmSetRect;
+         FmSetRect = nullptr;
+     },
+     [] { return FmSetRect != nullptr; }},
+    {"FmRect", [] { FmRect = new TFmRect; },
+     [] {
+         delete FmRect;
+         FmRect = nullptr;
+     },
+     [] { return FmRect != nullptr; }},
     {"FmToolBar",
      [] {
          FmToolBar = new TFmToolBar;
@@ -42,6 +63,18 @@ const TLongLivedWindow kWindows[] = {
          FmRecordBorder = nullptr;
      },
      [] { return FmRecordBorder != nullptr; }},
+    {"FmSetWindow", [] { FmSetWindow = new TFmSetWindow; },
+     [] {
+         delete FmSetWindow;
+         FmSetWindow = nullptr;
+     },
+     [] { return FmSetWindow != nullptr; }},
+    {"FmSelectArea", [] { FmSelectArea = new TFmSelectArea; },
+     [] {
+         delete FmSelectArea;
+         FmSelectArea = nullptr;
+     },
+     [] { return FmSelectArea != nullptr; }},
     {"FmCameraPreview", [] { FmCameraPreview = new TFmCameraPreview; },
      [] {
          delete FmCameraPreview;

@@ -8,6 +8,8 @@
 #include "control/fm_tool_bar.h"
 #include "engine/recording_job.h"
 #include "lang/apply_language.h"
+#include "setup/fm_rect.h"
+#include "widgets/message_box.h"
 
 #include <QCoreApplication>
 
@@ -33,8 +35,10 @@ void TMainWindowShell::ReleaseHotkeys() {
     claims->ReleaseHotkey(FmMain->StopHotkeyStr);
 }
 
-// The area frame is not built yet; nothing to hide.
-void TMainWindowShell::HideAreaFrame() {}
+void TMainWindowShell::HideAreaFrame() {
+    if (FmRect && FmRect->isVisible())
+        FmRect->hide();
+}
 
 void TMainWindowShell::PostRecordingCompleted() {
     if (FmMain)

@@ -63,7 +63,8 @@ public:
     // The current cursor image with its hotspot and position; false when it cannot be read.
     virtual bool GrabCursor(TCursorImage& cursor) = 0;
     // The deepest visible window at a screen point, skipping windows marked by
-    // MarkAsOwnOverlay (and their children); the root window where no other window is;
+    // MarkAsOwnOverlay (and their children); on a window manager's frame (title bar, border)
+    // the client window inside that frame; the root window where no other window is;
     // NoWindow when the display fails.
     virtual TWindowHandle WindowAtPoint(int x, int y) = 0;
     // The window's rectangle on the screen, border included; false when it is no window.

@@ -67,6 +67,7 @@ X11ScreenGrabber::X11ScreenGrabber(const TScreenGrabberSettings& settings) {
     FScreenHeight = DisplayHeight(FDisplay, screen);
     RefreshScreenSize();
     FOverlayAtom = XInternAtom(FDisplay, OverlayPropertyName, False);
+    FWmStateAtom = XInternAtom(FDisplay, "WM_STATE", False);
 
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     // XFixes requests need the version handshake first.
@@ -382,18 +383,66 @@ Window X11ScreenGrabber::ChildBelow(Window parent, Window above, int x, int y) {
     return found;
 }
 
+bool X11ScreenGrabber::HasProperty(Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    FTrap->Clear();
+    const int status = XGetWindowProperty(FDisplay, window, property, 0, 1, False, AnyPropertyType,
+                                          &type, &format, &count, &remaining, &data);
+    if (data)
+        XFree(data);
+    return status == Success && FTrap->ErrorCode() == 0 && type != None;
+}
+
+Window X11ScreenGrabber::ClientInside(Window frame) {
+    // Breadth first: the client lies near the top of a window manager's frame.
+    std::vector<Window> level{frame};
+    for (int depth = 0; depth < 8 && !level.empty(); ++depth) {
+        std::vector<Window> next;
+        for (Window window : level) {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            FTrap->Clear();
+            if (!XQueryTree(FDisplay, window, &root, &parent, &children, &count))
+                continue;
+            for (unsigned i = 0; i < count; ++i)
+                next.push_back(children[i]);
+            if (children)
+                XFree(children);
+        }
+        for (Window window : next) {
+            XWindowAttributes attributes;
+            FTrap->Clear();
+            if (!XGetWindowAttributes(FDisplay, window, &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            if (HasProperty(window, FWmStateAtom) && !IsOverlayOrInputOnly(window))
+                return window;
+        }
+        level = std::move(next);
+    }
+    return None;
+}
+
 TWindowHandle X11ScreenGrabber::WindowAtPoint(int x, int y) {
     if (!FDisplay)
         return NoWindow;
     Window current = FRoot;
+    std::vector<Window> path; // below the root, top-level first
     // The server finds the mapped child at the point level by level (shapes included); only
     // where that child is one of our overlays do we look at the windows below it ourselves.
     for (int level = 0; level < 256; ++level) {
         int cx = 0, cy = 0;
         Window child = None;
         FTrap->Clear();
-        if (!XTranslateCoordinates(FDisplay, FRoot, current, x, y, &cx, &cy, &child))
-            return current == FRoot ? NoWindow : TWindowHandle(current);
+        if (!XTranslateCoordinates(FDisplay, FRoot, current, x, y, &cx, &cy, &child)) {
+            if (current == FRoot)
+                return NoWindow;
+            break;
+        }
         if (child == None)
             break;
         if (IsOverlayOrInputOnly(child)) {
@@ -402,7 +451,18 @@ TWindowHandle X11ScreenGrabber::WindowAtPoint(int x, int y) {
                 break;
         }
         current = child;
+        path.push_back(current);
     }
+    if (path.empty())
+        return TWindowHandle(current);
+    // A client window (or a window inside one) carries WM_STATE on the way down. Where none
+    // does, the point lies on a window manager's frame (title bar, border): the window meant
+    // is the client inside that frame. Without a window manager no window carries it.
+    for (Window window : path)
+        if (HasProperty(window, FWmStateAtom))
+            return TWindowHandle(current);
+    if (const Window client = ClientInside(path.front()); client != None)
+        return TWindowHandle(client);
     return TWindowHandle(current);
 }
 

@@ -56,6 +56,9 @@ private:
     // below `above` in the stacking order (or at all children when `above` is None).
     Window ChildBelow(Window parent, Window above, int x, int y);
     static bool ToXWindow(TWindowHandle handle, Window& window);
+    bool HasProperty(Window window, Atom property);
+    // The viewable window carrying WM_STATE inside a window manager's frame; None when none.
+    Window ClientInside(Window frame);
 
     Display* FDisplay = nullptr;
     std::unique_ptr<X11ErrorTrap> FTrap;
@@ -65,6 +68,7 @@ private:
     int FScreenWidth = 0;
     int FScreenHeight = 0;
     Atom FOverlayAtom = 0;
+    Atom FWmStateAtom = 0;
     bool FHasXFixes = false;
     bool FHasShape = false;
 

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <Qt>
+#include <optional>
+
+// Geometry of the area tools, in screen pixels. Pure functions; any thread.
+
+// Width of the frame's ring, which lies just outside the area.
+inline constexpr int FrameRingWidth = 2;
+
+// The frame's outer rectangle around an area or window rectangle: 2 pixels larger on every
+// side.
+QRect FrameRectAround(const QRect& area);
+// The area inside a frame's outer rectangle.
+QRect AreaInsideFrame(const QRect& frame);
+
+// The size overlay while dragging from `start` to `cursor`: the spanned rectangle grown by
+// 2 pixels on every side, in whichever direction the drag goes.
+QRect SelectionOverlayRect(const QPoint& start, const QPoint& cursor);
+// The size read-out of the overlay: "width * height".
+QString SizeReadOut(const QSize& size);
+// Whether a release at `release` ends a selection that started at `start`: a release on the
+// start point's column or row does not.
+bool ReleaseEndsSelection(const QPoint& start, const QPoint& release);
+
+// The area dialog's ranges: left and top 0..10000, width and height 32..10000.
+inline constexpr int AreaPositionMinimum = 0;
+inline constexpr int AreaSizeMinimum = 32;
+inline constexpr int AreaFieldMaximum = 10000;
+// The selected overlay as the area dialog's fields hold it (each value clamped to its range).
+QRect AreaFromSelection(const QRect& overlay);
+
+// Where a dropped frame ends so that the area inside it stays on the screen: top and left no
+// less than -2, bottom and right edges at most 2 pixels past the screen.
+QPoint ClampedFrameTopLeft(const QRect& frame, const QSize& screen);
+
+// The frame's drag: it starts only with the left button alone (no other button, no Shift,
+// Ctrl or Alt) and only after the cursor has moved more than 5 pixels in one direction; then
+// the frame follows the cursor exactly, the movement below the threshold included.
+class TFrameDrag {
+public:
+    // Pixels the cursor may move without starting a drag.
+    static constexpr int Threshold = 5;
+
+    // A press on the frame whose top-left is `frameTopLeft`.
+    void Press(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, const QPoint& cursor,
+               const QPoint& frameTopLeft);
+    // A movement: the frame's new top-left while it is dragged, nothing otherwise.
+    std::optional<QPoint> Move(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                               const QPoint& cursor);
+    // Whether the frame is being dragged (from the first movement past the threshold until
+    // the release).
+    bool IsDragging() const { return FDragging; }
+    // The release: ends the press and the drag.
+    void Finish() {
+        FPressed = false;
+        FDragging = false;
+    }
+
+private:
+    static bool LeftAlone(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+    QPoint FOldCurPos;
+    QPoint FOldTopLeft;
+    bool FPressed = false;
+    bool FDragging = false;
+};

@@ -1,0 +1,111 @@
+#include "setup/fm_rect.h"
+
+#include "setup/area_fields.h"
+#include "setup/area_tools.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+
+TFmRect* FmRect = nullptr;
+
+const QColor TFmRect::clFuchsia(255, 0, 255);
+const QColor TFmRect::clGreen(0, 160, 0);
+
+TFmRect::TFmRect(QWidget* parent) : QWidget(parent), FColor(clFuchsia) {
+    ApplyToolWindowTraits(this);
+    setWindowTitle(QStringLiteral("Marowen"));
+    setCursor(Qt::SizeAllCursor);
+    setWindowOpacity(192.0 / 255.0); // where a compositor blends windows
+    setGeometry(FrameRectAround(QRect(100, 50, 320, 240)));
+    SetWinRect();
+    TimerBorderColor = new QTimer(this);
+    TimerBorderColor->setInterval(1000);
+    connect(TimerBorderColor, &QTimer::timeout, this, &TFmRect::TimerBorderColorTimer);
+}
+
+TFmRect::~TFmRect() {
+    if (FmRect == this)
+        FmRect = nullptr;
+}
+
+void TFmRect::SetWinRect() {
+    const QRect outer(0, 0, width(), height());
+    const QRect inner =
+        outer.adjusted(FrameRingWidth, FrameRingWidth, -FrameRingWidth, -FrameRingWidth);
+    setMask(QRegion(outer).subtracted(QRegion(inner)));
+    update();
+}
+
+void TFmRect::PlaceAround(const QRect& area) {
+    setGeometry(FrameRectAround(area));
+    SetWinRect();
+}
+
+void TFmRect::MoveAreaTopLeft(int left, int top) {
+    if (WndIsDrag)
+        return;
+    move(left - FrameRingWidth, top - FrameRingWidth);
+}
+
+void TFmRect::ResizeArea(int width, int height) {
+    resize(width + 2 * FrameRingWidth, height + 2 * FrameRingWidth);
+    SetWinRect();
+}
+
+void TFmRect::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), FColor);
+}
+
+void TFmRect::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    FormShow();
+}
+
+void TFmRect::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    FormHide();
+}
+
+void TFmRect::FormShow() {
+    TimerBorderColor->start();
+}
+
+void TFmRect::FormHide() {
+    TimerBorderColor->stop();
+}
+
+void TFmRect::TimerBorderColorTimer() {
+    raise(); // back above other always-on-top windows, without activation
+    FColor = FColor == clFuchsia ? clGreen : clFuchsia;
+    update();
+}
+
+void TFmRect::mousePressEvent(QMouseEvent* e) {
+    FDrag.Press(e->buttons(), e->modifiers(), e->globalPosition().toPoint(), pos());
+}
+
+void TFmRect::mouseMoveEvent(QMouseEvent* e) {
+    if (const auto topLeft =
+            FDrag.Move(e->buttons(), e->modifiers(), e->globalPosition().toPoint())) {
+        WndIsDrag = true;
+        move(*topLeft);
+    }
+}
+
+void TFmRect::mouseReleaseEvent(QMouseEvent*) {
+    QSize screen = size();
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screen = primary->geometry().size();
+    move(ClampedFrameTopLeft(geometry(), screen));
+    if (WndIsDrag) {
+        // Still set while the fields change, so that their change does not move the frame.
+        if (IAreaFields* fields = AreaFieldsTarget())
+            fields->SetAreaTopLeft(x() + FrameRingWidth, y() + FrameRingWidth);
+    }
+    WndIsDrag = false;
+    FDrag.Finish();
+}

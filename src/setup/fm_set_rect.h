@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+#include <optional>
+
+class IPointerGrab;
+class QEventLoop;
+struct TPointerEvent;
+
+// Screen position of the press that started an area selection; -1 before the press.
+extern int SelectStartX;
+extern int SelectStartY;
+
+// The area selection. The press and release anywhere on the screen reach it through a grab of
+// the pointer (with the cross-hair cursor), so no window is clicked or activated meanwhile;
+// the window itself stays hidden. UI thread only.
+class TFmSetRect : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFmSetRect(QWidget* parent = nullptr);
+    ~TFmSetRect() override;
+
+    // Hides `dialogToHide`, the main window and the frame, lets the user drag out a rectangle
+    // over the size overlay and returns the area as the area dialog's fields hold it: the
+    // dragged rectangle grown by 2 pixels on every side, each value clamped to the field's
+    // range. The area also goes to the area fields (when installed) and the frame is placed
+    // around it and shown. Then the windows come back, the dialog in front. Nothing when the
+    // pointer could not be taken (said in a message box; nothing changed) or a selection is
+    // already running.
+    std::optional<QRect> RunAreaSelection(QWidget* dialogToHide);
+
+    // Set by the release that ends the selection.
+    bool IsMouseUp = false;
+
+Q_SIGNALS:
+    // The pointer is held and the selection waits for the press.
+    void SelectionStarted();
+
+private:
+    void HandlePointer(const TPointerEvent& event);
+    void FormMouseDown(const QPoint& cursor);
+    void FormMouseUp(const QPoint& cursor);
+    // The overlay spans the start point and the cursor.
+    void Track(const QPoint& cursor);
+    void TrackPending();
+
+    QEventLoop* FLoop = nullptr;
+    std::optional<QPoint> FPendingMotion;
+    // The overlay's rectangle as last placed; kept here because the window's own geometry
+    // can lag behind while the display reports earlier placements.
+    QRect FOverlay;
+    bool FRunning = false;
+};
+
+// The long-lived area selection; null before start-up and after shutdown.
+extern TFmSetRect* FmSetRect;
+
+// FmSetRect's RunAreaSelection; nothing while it does not exist. UI thread only.
+std::optional<QRect> RunAreaSelection(QWidget* dialogToHide);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/screen_grabber.h"
+
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QEventLoop;
+struct TPointerEvent;
+
+// The window picking. The frame follows the window under the moving pointer; the release takes
+// the window under the pointer at its last movement (before any movement: the one under the
+// pointer when picking began). The press and release reach it through a grab of the pointer,
+// so the window being picked is not clicked; the window itself stays hidden. The program's own
+// windows are never picked. UI thread only.
+class TFmSetWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFmSetWindow(QWidget* parent = nullptr);
+    ~TFmSetWindow() override;
+
+    // Hides `dialogToHide`, the main window and the frame, runs the picking and returns the
+    // picked window. It also becomes RecordWindowHandle and the settings file is saved
+    // (a failed save is shown in a message box); the caller shows it in its edit. The frame
+    // stays shown around the picked window; the windows come back, the dialog in front.
+    // Nothing when no window was found or the pointer could not be taken (said in a message
+    // box; nothing changed), or a picking is already running.
+    std::optional<TWindowHandle> RunWindowPicking(QWidget* dialogToHide);
+
+    // Set by the release that ends the picking.
+    bool IsMouseUp = false;
+
+Q_SIGNALS:
+    // The pointer is held and the frame follows it.
+    void PickingStarted();
+
+private:
+    void HandlePointer(const TPointerEvent& event);
+    void Track(const QPoint& cursor);
+    void TrackPending();
+
+    std::unique_ptr<IScreenGrabber> FGrabber;
+    QEventLoop* FLoop = nullptr;
+    std::optional<QPoint> FPendingMotion;
+    TWindowHandle FPicked = NoWindow;
+    bool FRunning = false;
+};
+
+// The long-lived window picking; null before start-up and after shutdown.
+extern TFmSetWindow* FmSetWindow;
+
+// FmSetWindow's RunWindowPicking; nothing while it does not exist. UI thread only.
+std::optional<TWindowHandle> RunWindowPicking(QWidget* dialogToHide);

@@ -1,0 +1,114 @@
+#include "setup/area_selection.h"
+
+#include <gtest/gtest.h>
+
+TEST(AreaSelection, OverlaySpansStartAndCursorGrownByTwo) {
+    const struct {
+        QPoint start, cursor;
+        QRect overlay;
+    } cases[] = {
+        {{200, 100}, {300, 150}, {198, 98, 104, 54}},
+        {{300, 150}, {200, 100}, {198, 98, 104, 54}}, // reverse drag
+        {{300, 100}, {200, 150}, {198, 98, 104, 54}}, // up-right to down-left
+        {{200, 150}, {300, 100}, {198, 98, 104, 54}},
+        {{200, 100}, {200, 100}, {198, 98, 4, 4}},   // right after the press
+        {{200, 100}, {210, 110}, {198, 98, 14, 14}}, // small drag
+        {{0, 100}, {100, 150}, {-2, 98, 104, 54}},   // from the screen's left edge
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SelectionOverlayRect(c.start, c.cursor), c.overlay)
+            << c.start.x() << "," << c.start.y() << " -> " << c.cursor.x() << "," << c.cursor.y();
+}
+
+TEST(AreaSelection, ReadOutAndFieldRanges) {
+    EXPECT_EQ(SizeReadOut({104, 54}), QStringLiteral("104 * 54"));
+    EXPECT_EQ(SizeReadOut({4, 4}), QStringLiteral("4 * 4"));
+
+    const struct {
+        QRect overlay, area;
+    } cases[] = {
+        {{198, 98, 104, 54}, {198, 98, 104, 54}},
+        {{198, 98, 14, 14}, {198, 98, 32, 32}}, // below the minimum size
+        {{-2, -2, 104, 54}, {0, 0, 104, 54}},   // the left edge: 4 pixels right of the drag
+        {{9000, 9990, 12000, 50}, {9000, 9990, 10000, 50}},
+        {{10001, 10003, 40, 40}, {10000, 10000, 40, 40}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AreaFromSelection(c.overlay), c.area) << c.overlay.x() << "," << c.overlay.y();
+}
+
+TEST(AreaSelection, OnlyAReleaseOffTheStartColumnAndRowEnds) {
+    const QPoint start(200, 100);
+    EXPECT_TRUE(ReleaseEndsSelection(start, {300, 150}));
+    EXPECT_TRUE(ReleaseEndsSelection(start, {199, 99}));
+    EXPECT_FALSE(ReleaseEndsSelection(start, {200, 150})); // same column
+    EXPECT_FALSE(ReleaseEndsSelection(start, {300, 100})); // same row
+    EXPECT_FALSE(ReleaseEndsSelection(start, start));
+}
+
+TEST(AreaFrame, OuterRectangleAndItsArea) {
+    EXPECT_EQ(FrameRectAround({198, 98, 104, 54}), QRect(196, 96, 108, 58));
+    EXPECT_EQ(AreaInsideFrame({196, 96, 108, 58}), QRect(198, 98, 104, 54));
+}
+
+TEST(AreaFrame, DroppedFrameKeepsTheAreaOnTheScreen) {
+    const QSize screen(1920, 1080);
+    const struct {
+        QRect frame;
+        QPoint topLeft;
+    } cases[] = {
+        {{100, 100, 204, 154}, {100, 100}}, // inside: stays
+        {{100, -40, 204, 154}, {100, -2}},  // above the top: the area's top on line 0
+        {{100, -2, 204, 154}, {100, -2}},
+        {{100, 1000, 204, 154}, {100, 928}}, // past the bottom: the area ends on line 1079
+        {{100, 927, 204, 154}, {100, 927}},  // its bottom 1 pixel inside
+        {{-30, 100, 204, 154}, {-2, 100}},
+        {{1800, 100, 204, 154}, {1718, 100}},  // past the right edge
+        {{-30, -30, 2000, 1200}, {-78, -118}}, // larger than the screen: the far edges win
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClampedFrameTopLeft(c.frame, screen), c.topLeft)
+            << c.frame.x() << "," << c.frame.y();
+}
+
+TEST(AreaFrame, DragStartsBeyondFivePixelsWithTheLeftButtonAlone) {
+    const QPoint frame(398, 298), press(500, 298);
+    {
+        TFrameDrag drag;
+        drag.Press(Qt::LeftButton, Qt::NoModifier, press, frame);
+        EXPECT_FALSE(drag.Move(Qt::LeftButton, Qt::NoModifier, {505, 303}));
+        EXPECT_FALSE(drag.Move(Qt::LeftButton, Qt::NoModifier, {495, 293}));
+        EXPECT_FALSE(drag.IsDragging());
+        EXPECT_EQ(drag.Move(Qt::LeftButton, Qt::NoModifier, {506, 298}), QPoint(404, 298));
+        EXPECT_TRUE(drag.IsDragging());
+        // From then on it follows exactly, also back within the threshold.
+        EXPECT_EQ(drag.Move(Qt::LeftButton, Qt::NoModifier, {530, 320}), QPoint(428, 320));
+        EXPECT_EQ(drag.Move(Qt::LeftButton, Qt::NoModifier, {501, 299}), QPoint(399, 299));
+        drag.Finish();
+        EXPECT_FALSE(drag.IsDragging());
+        EXPECT_FALSE(drag.Move(Qt::LeftButton, Qt::NoModifier, {600, 400})); // no press now
+    }
+    {
+        TFrameDrag drag;
+        drag.Press(Qt::LeftButton, Qt::NoModifier, press, frame);
+        EXPECT_EQ(drag.Move(Qt::LeftButton, Qt::NoModifier, {500, 292}), QPoint(398, 292));
+    }
+    const struct {
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    } refused[] = {
+        {Qt::RightButton, Qt::NoModifier},   {Qt::LeftButton | Qt::RightButton, Qt::NoModifier},
+        {Qt::LeftButton, Qt::ShiftModifier}, {Qt::LeftButton, Qt::ControlModifier},
+        {Qt::LeftButton, Qt::AltModifier},
+    };
+    for (const auto& r : refused) {
+        TFrameDrag pressed;
+        pressed.Press(r.buttons, r.modifiers, press, frame);
+        EXPECT_FALSE(pressed.Move(r.buttons, r.modifiers, {560, 350}));
+        EXPECT_FALSE(pressed.Move(Qt::LeftButton, Qt::NoModifier, {560, 350})); // never pressed
+        TFrameDrag moved; // a proper press, then a move with the other state
+        moved.Press(Qt::LeftButton, Qt::NoModifier, press, frame);
+        EXPECT_FALSE(moved.Move(r.buttons, r.modifiers, {560, 350}));
+        EXPECT_FALSE(moved.IsDragging());
+    }
+}

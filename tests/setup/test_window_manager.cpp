@@ -1,0 +1,81 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+// A display of its own with openbox running, so that no other test meets the window manager.
+class TPrivateDesktop {
+public:
+    TPrivateDesktop() {
+        for (int n = 200; n < 300 && FName.isEmpty(); ++n)
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
+                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                FName = QStringLiteral(":%1").arg(n);
+        if (FName.isEmpty())
+            return;
+        FServer.start(QStringLiteral("Xvfb"),
+                      {FName, QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1280x800x24"), QStringLiteral("-noreset"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        FServer.waitForStarted();
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + FName.mid(1);
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(socket) && timer.elapsed() < 10000)
+            QThread::msleep(50);
+        QThread::msleep(200);
+        FManager.setProcessEnvironment(Environment());
+        FManager.start(QStringLiteral("openbox"), {});
+        FManager.waitForStarted();
+        QThread::msleep(1500); // openbox takes over the root window
+    }
+    ~TPrivateDesktop() {
+        for (QProcess* p : {&FManager, &FServer}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+                p->waitForFinished(2000);
+            }
+        }
+    }
+    QString Diagnostics() {
+        return QStringLiteral("display %1; server: %2 %3; manager: %4 %5")
+            .arg(FName)
+            .arg(int(FServer.state()))
+            .arg(QString::fromLocal8Bit(FServer.readAllStandardError()))
+            .arg(int(FManager.state()))
+            .arg(QString::fromLocal8Bit(FManager.readAllStandardError()));
+    }
+    bool Running() const {
+        return FServer.state() == QProcess::Running && FManager.state() == QProcess::Running;
+    }
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), FName);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+
+private:
+    QString FName;
+    QProcess FServer;
+    QProcess FManager;
+};
+} // namespace
+
+TEST(WindowManager, TitleBarPicksTheClientWindow) {
+    TPrivateDesktop desktop;
+    ASSERT_TRUE(desktop.Running()) << desktop.Diagnostics().toStdString();
+    QProcess probe;
+    probe.setProcessEnvironment(desktop.Environment());
+    probe.start(QStringLiteral(MAROWEN_WM_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString out =
+        QString::fromLocal8Bit(probe.readAllStandardOutput() + probe.readAllStandardError());
+    EXPECT_EQ(probe.exitCode(), 0) << out.toStdString();
+}
