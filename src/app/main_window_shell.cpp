@@ -2,13 +2,12 @@
 
 #include "app/fm_main.h"
 #include "app/tray_menu.h"
-#include "setup/hotkey_claims.h"
-#include "widgets/message_box.h"
 #include "control/fm_msg.h"
 #include "control/fm_tool_bar.h"
 #include "engine/recording_job.h"
 #include "lang/apply_language.h"
 #include "setup/fm_rect.h"
+#include "setup/hotkey_claims.h"
 #include "widgets/message_box.h"
 
 #include <QCoreApplication>
