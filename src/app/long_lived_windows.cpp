@@ -1,6 +1,7 @@
 #include "app/long_lived_windows.h"
 
 #include "app/fm_main.h"
+#include "app/main_window_launch_shell.h"
 #include "app/main_window_shell.h"
 #include "control/fm_camera_preview.h"
 #include "control/fm_record_border.h"
@@ -20,8 +21,13 @@ struct TLongLivedWindow {
 // The creation order: FmMain, FmSetRect, FmRect, FmToolBar, FmRecordBorder, FmSetWindow,
 // FmSelectArea, FmCameraPreview. FmSetRect, FmRect, FmSetWindow and FmSelectArea join later.
 const TLongLivedWindow kWindows[] = {
-    {"FmMain", [] { FmMain = new TFmMain; },
+    {"FmMain",
      [] {
+         FmMain = new TFmMain;
+         ConnectLaunchToMainWindow();
+     },
+     [] {
+         DisconnectLaunchFromMainWindow();
          delete FmMain;
          FmMain = nullptr;
      },

@@ -1,0 +1,6 @@
+#include "setup/area_tools.h"
+
+TAreaTools& AreaTools() {
+    static TAreaTools tools;
+    return tools;
+}
