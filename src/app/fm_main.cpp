@@ -19,6 +19,7 @@
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
 #include "ringtone/fm_ring_make.h"
+#include "setup/record_launch.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -319,10 +320,21 @@ void TFmMain::BringToFront() {
 }
 
 // The record buttons launch the record-mode dialogs.
-void TFmMain::BtnRecordRreaClick() {}
-void TFmMain::BtnRecordWindowClick() {}
-void TFmMain::BtnRecordScreenClick() {}
-void TFmMain::BtnRecordCameraClick() {}
+void TFmMain::BtnRecordRreaClick() {
+    LaunchRecording(TRecordTarget::Area);
+}
+
+void TFmMain::BtnRecordWindowClick() {
+    LaunchRecording(TRecordTarget::Window);
+}
+
+void TFmMain::BtnRecordScreenClick() {
+    LaunchRecording(TRecordTarget::FullScreen);
+}
+
+void TFmMain::BtnRecordCameraClick() {
+    LaunchRecording(TRecordTarget::Camera);
+}
 
 void TFmMain::BtnViewVideoFileClick() {
     ShowInFileManager(Runtime().OutputFileName, Options().StoreDir);

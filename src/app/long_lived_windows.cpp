@@ -1,10 +1,12 @@
 #include "app/long_lived_windows.h"
 
 #include "app/fm_main.h"
+#include "app/main_window_launch_shell.h"
 #include "app/main_window_shell.h"
 #include "control/fm_camera_preview.h"
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
+#include "setup/area_tool_wiring.h"
 #include "setup/area_tools.h"
 #include "setup/fm_rect.h"
 #include "setup/fm_select_area.h"
@@ -29,8 +31,10 @@ const TLongLivedWindow kWindows[] = {
      [] {
          FmMain = new TFmMain;
          SetAreaToolsMainWindow(FmMain);
+         ConnectLaunchToMainWindow();
      },
      [] {
+         DisconnectLaunchFromMainWindow();
          delete FmMain;
          FmMain = nullptr;
      },
@@ -41,7 +45,11 @@ const TLongLivedWindow kWindows[] = {
          FmSetRect = nullptr;
      },
      [] { return FmSetRect != nullptr; }},
-    {"FmRect", [] { FmRect = new TFmRect; },
+    {"FmRect",
+     [] {
+         FmRect = new TFmRect;
+         ConnectAreaToolHooks();
+     },
      [] {
          delete FmRect;
          FmRect = nullptr;

@@ -36,6 +36,9 @@ bool FindCaptureDevice(TDeviceKind kind, const QString& name, TCaptureDevice* fo
 }
 
 void RaiseInputVolume(const QString& name) {
+    // An empty name would match every source and unmute all of them at full volume.
+    if (name.isEmpty())
+        return;
     CaptureDevices().RaiseInputVolume(name);
 }
 

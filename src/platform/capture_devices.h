@@ -36,7 +36,7 @@ void SetCaptureDevicesForTesting(ICaptureDevices* fake);
 void ListCaptureDevices(QStringList& list, TDeviceKind kind);
 // The device with this friendly name (exact), the first of equals; false when none.
 bool FindCaptureDevice(TDeviceKind kind, const QString& name, TCaptureDevice* found);
-// The volume fix-up before recording from a named device.
+// The volume fix-up before recording from a named device; nothing for an empty name.
 void RaiseInputVolume(const QString& name);
 // Device-name match of the volume fix-up: n = shorter length, first n characters equal,
 // ASCII letters without regard to case, every other character exact.

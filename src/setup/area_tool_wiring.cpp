@@ -1,0 +1,85 @@
+#include "setup/area_tool_wiring.h"
+
+#include "platform/screen_grabber.h"
+#include "setup/area_fields.h"
+#include "setup/area_tool_hooks.h"
+#include "setup/fm_record_area_tip.h"
+#include "setup/fm_record_window_tip.h"
+#include "setup/fm_rect.h"
+#include "setup/fm_set_rect.h"
+#include "setup/fm_set_window.h"
+#include "widgets/spin_edit.h"
+
+#include <QLineEdit>
+
+namespace {
+
+// The open area dialog's four spin edits; nothing while no area dialog is open.
+class TAreaDialogFields : public IAreaFields {
+public:
+    void SetAreaTopLeft(int left, int top) override {
+        if (!FmRecordAreaTip)
+            return;
+        FmRecordAreaTip->SpinEditLeft->SetValue(left);
+        FmRecordAreaTip->SpinEditTop->SetValue(top);
+    }
+    void SetArea(const QRect& area) override {
+        if (!FmRecordAreaTip)
+            return;
+        FmRecordAreaTip->SpinEditLeft->SetValue(area.left());
+        FmRecordAreaTip->SpinEditTop->SetValue(area.top());
+        FmRecordAreaTip->SpinEditWidth->SetValue(area.width());
+        FmRecordAreaTip->SpinEditHeight->SetValue(area.height());
+    }
+};
+
+// The dialogs speak of the frame window's own rectangle (the area grown by 2 pixels on every
+// side); the frame is placed by the area inside its ring.
+QRect AreaOfFrame(const QRect& frame) {
+    return frame.adjusted(2, 2, -2, -2);
+}
+
+} // namespace
+
+void ConnectAreaToolHooks() {
+    static TAreaDialogFields fields;
+    SetAreaFieldsTarget(&fields);
+
+    TAreaTools& tools = AreaTools();
+    tools.PlaceFrame = [](const QRect& frame) {
+        if (FmRect)
+            FmRect->PlaceAround(AreaOfFrame(frame));
+    };
+    tools.ShowFrame = [] {
+        if (FmRect)
+            FmRect->show();
+    };
+    tools.HideFrame = [] {
+        if (FmRect)
+            FmRect->hide();
+    };
+    tools.MoveFrameTopLeft = [](int left, int top) {
+        if (FmRect)
+            FmRect->MoveAreaTopLeft(left + 2, top + 2);
+    };
+    tools.ResizeFrame = [](int width, int height) {
+        if (FmRect)
+            FmRect->ResizeArea(width - 4, height - 4);
+    };
+    tools.ShowFrameAroundWindow = [](TWindowHandle window) {
+        const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+        TScreenRect rect;
+        if (!FmRect || !grabber || !grabber->WindowRect(window, rect))
+            return false;
+        FmRect->PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
+        FmRect->show();
+        return true;
+    };
+    tools.FrameIsDragging = [] { return FmRect && FmRect->WndIsDrag; };
+    tools.SelectArea = [](TFmRecordAreaTip& dialog) { RunAreaSelection(&dialog); };
+    tools.PickWindow = [](TFmRecordWindowTip& dialog) {
+        // The picking itself keeps RecordWindowHandle and saves the settings.
+        if (const std::optional<TWindowHandle> window = RunWindowPicking(&dialog))
+            dialog.LEditWindowHandle->setText(QString::number(*window));
+    };
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Audio input values stored in AudioDevices besides device names; compared exactly.
+inline const QString AudioValueNone = QStringLiteral("None");
+inline const QString AudioValueDisabled = QStringLiteral("Disble");
+inline const QString AudioValueDefault = QStringLiteral("WindowsDefaultDevices");
+
+// Row texts of the reserved rows as the list is built (before the texts are applied).
+inline const QString AudioRowNone = QStringLiteral("None");
+inline const QString AudioRowDefault = QStringLiteral("Windows Default Devices");
+inline const QString AudioRowDisabled = QStringLiteral("Disble");
+
+// Orders the sound inputs as the list shows them. Newer system: every row containing
+// "麦克风" (microphone), walking from the last row up, is moved to the top; then the same for
+// "立体声混音" (stereo mix). Older system: the first row whose first n characters equal those
+// of `mixerName` (n the shorter length, ASCII case ignored) moves to the top. Any thread.
+void OrderAudioDevices(QStringList& names, bool newerSystem, const QString& mixerName);
+
+// The ordered devices followed by the reserved rows: "None" alone when there is no device,
+// else "Windows Default Devices" and "Disble". Any thread.
+QStringList AudioListRows(const QStringList& orderedDevices);
+
+// The rows of a freshly built list: the platform's sound inputs in its order, ordered for the
+// running system, then the reserved rows. UI thread.
+QStringList BuildAudioListRows();
+
+// The row that stands for a stored value: "None", "Disble" and "WindowsDefaultDevices" look
+// for their built-in display texts, any other value for itself, whole text with case ignored;
+// the first row when none matches; -1 for an empty list. Any thread.
+int AudioRowOfValue(const QStringList& rows, const QString& value);
+
+// The value a closing dialog stores: "None" with fewer than two rows, "Disble" for the last
+// row, "WindowsDefaultDevices" for the one before it, else the row's text (empty when no row
+// is selected). Any thread.
+QString AudioValueOfRow(const QStringList& rows, int selected);

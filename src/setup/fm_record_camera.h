@@ -1,0 +1,51 @@
+#pragma once
+
+#include "setup/fm_record_dialog.h"
+
+#include <memory>
+
+class QTemporaryDir;
+class QTimer;
+class TFFEncoder;
+struct TPreviewInfo;
+struct TTerminateInfo;
+
+// The camera dialog: the camera to record. Start runs a short probe recording that learns the
+// camera's picture size (OutputWidth, OutputHeight) and then closes the dialog with OK; the
+// probe's file is thrown away with the dialog. UI thread only.
+class TFmRecordCamera : public TFmRecordDialog {
+    Q_OBJECT
+public:
+    explicit TFmRecordCamera(QWidget* owner);
+    // Clears the probe's tasks and removes its file.
+    ~TFmRecordCamera() override;
+
+    // Whether the probe's encoder is working now.
+    bool Probing() const;
+
+    QLabel* LabelVideoInputDevices;
+    QComboBox* ComboBoxVideoDevices;
+    QTimer* Timer1;
+
+    static QString NoVideoDeviceText();
+
+protected:
+    void CreateTarget() override;
+    void BtnStartClick() override;
+    void BeforeStore() override;
+    void StoreOptions() override;
+
+private:
+    void FFEncoderPreviewBitmap(const TPreviewInfo& info);
+    void FFEncoderTerminate(const TTerminateInfo& info);
+    void Timer1Timer();
+    void RegisterTexts();
+
+    // The probe's output folder (FStreamO's part); removed when the dialog goes. Declared
+    // before the encoder so that the encoder is gone first.
+    std::unique_ptr<QTemporaryDir> FStreamO;
+    std::unique_ptr<TFFEncoder> FFEncoder;
+};
+
+// The open camera dialog; null while there is none.
+extern TFmRecordCamera* FmRecordCamera;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "lang/text_registration.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// What the four record-mode dialogs share: a fixed 338 x 235 client, the target's controls in
+// the upper half, the audio input list with Configure and More in the lower half, Start and
+// Cancel. The dialog writes its choices into the options and saves them whenever it closes;
+// it never refuses to close. UI thread only.
+class TFmRecordDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 338;
+    static constexpr int ClientHeight = 235;
+
+    ~TFmRecordDialog() override;
+
+    // The creation step: the target's part, then the audio list built anew (no row selected).
+    void FormCreate();
+    // Selects the row that stands for a stored audio input value.
+    void SelectOldAudio(const QString& AAudioDevice);
+    // The value the selected row stands for (what closing stores in AudioDevices).
+    QString SelectedAudioValue() const;
+    QStringList AudioRows() const;
+
+    QLabel* LabelAudioInputDevices;
+    QComboBox* CBAudioDevices;
+    QPushButton* BtnConfigure;
+    QPushButton* BtnMore;
+    QPushButton* BtnStart;
+    QPushButton* BtnCancel;
+
+protected:
+    TFmRecordDialog(QWidget* owner, const QString& objectName);
+
+    // The target's part of the creation step.
+    virtual void CreateTarget() = 0;
+    virtual void BtnStartClick() = 0;
+    // The close query's first step (the camera stops its probe here).
+    virtual void BeforeStore() {}
+    // Stores the dialog's own options besides AudioDevices.
+    virtual void StoreOptions() {}
+    // Around a nested modal window (the settings dialog, the no-audio prompt): the area and
+    // window dialogs hide their frame and keep it hidden meanwhile.
+    virtual void NestedWindowOpens() {}
+    virtual void NestedWindowClosed() {}
+    // The no-audio prompt was declined; the lists are rebuilt right after.
+    virtual void AudioPromptDeclined() {}
+
+    // The no-audio check of Start: with only the "none" row, asks whether to record without
+    // sound. True: go on. False: the creation step has run again and the dialog stays open.
+    bool NoAudioCheck();
+
+    // Texts of the shared controls and new row texts of the audio list; called from the
+    // dialog's own text applier.
+    void ApplySharedTexts();
+
+    void done(int result) override;
+
+    TTextRegistration FTexts;
+
+private:
+    void BtnConfigureClick();
+    void BtnMoreClick();
+    void BuildAudioList();
+    void FormCloseQuery();
+
+    bool FClosed = false;
+};

@@ -1,0 +1,141 @@
+#include "setup/fm_record_screen.h"
+
+#include "setup/hotkey_claims.h"
+#include "setup/launch_shell.h"
+#include "setup/window_queries.h"
+#include "widgets/message_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+TFmRecordScreen* FmRecordScreen = nullptr;
+
+namespace {
+
+void ReleaseHotkey(const QString& text) {
+    if (IHotkeyClaims* claims = HotkeyClaims())
+        claims->ReleaseHotkey(text);
+}
+
+bool ClaimHotkey(const QString& text) {
+    IHotkeyClaims* claims = HotkeyClaims();
+    return claims && claims->ClaimHotkey(text);
+}
+
+} // namespace
+
+TFmRecordScreen::TFmRecordScreen(QWidget* owner)
+    : TFmRecordDialog(owner, QStringLiteral("FmRecordScreen")) {
+    auto makeList = [this](const char* labelName, const char* text, const char* listName, int y,
+                           QLabel*& label) {
+        label = new QLabel(QString::fromLatin1(text), this);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setGeometry(16, y + 3, 150, 18);
+        auto* list = new QComboBox(this);
+        list->setObjectName(QString::fromLatin1(listName));
+        list->setGeometry(170, y, 152, 24);
+        list->setEditable(false);
+        list->setMaxVisibleItems(30);
+        list->setAccessibleName(QString::fromLatin1(text));
+        label->setBuddy(list);
+        return list;
+    };
+    ComboBoxPause = makeList("LabelPause", "Pause/Resume Hotkey:", "ComboBoxPause", 12, LabelPause);
+    ComboBoxStop = makeList("LabelStop", "Stop Hotkey:", "ComboBoxStop", 44, LabelStop);
+    CheckBoxRecordCursor = new QCheckBox(QStringLiteral("Record Mouse Cursor"), this);
+    CheckBoxRecordCursor->setObjectName(QStringLiteral("CheckBoxRecordCursor"));
+    CheckBoxRecordCursor->setGeometry(16, 80, 306, 22);
+    CheckBoxRecordCursor->setChecked(false);
+
+    // Only the user's choices raise these (activated), never a selection set by the program.
+    connect(ComboBoxPause, &QComboBox::activated, this, &TFmRecordScreen::ComboBoxPauseChange);
+    connect(ComboBoxStop, &QComboBox::activated, this, &TFmRecordScreen::ComboBoxStopSelect);
+
+    RegisterTexts();
+    FormCreate();
+}
+
+TFmRecordScreen::~TFmRecordScreen() {
+    if (FmRecordScreen == this)
+        FmRecordScreen = nullptr;
+}
+
+void TFmRecordScreen::RegisterTexts() {
+    FTexts.Add(TTextStage::RecordFullScreenDialog, [this](const TTextTable& t) {
+        setWindowTitle(
+            t.Text(u"MainWindow\\Button\\RecordFullScreen", QStringLiteral("Record Full Screen")));
+        LabelPause->setText(t.Text(u"MainWindow\\Button\\RecordFullScreen\\PauseResumeHotkey",
+                                   QStringLiteral("Pause/Resume Hotkey:")));
+        LabelStop->setText(t.Text(u"MainWindow\\Button\\RecordFullScreen\\StopHotkey",
+                                  QStringLiteral("Stop Hotkey:")));
+        ComboBoxPause->setAccessibleName(LabelPause->text());
+        ComboBoxStop->setAccessibleName(LabelStop->text());
+        CheckBoxRecordCursor->setText(t.Text(u"MainWindow\\Button\\RecordFullScreen\\RecordCursor",
+                                             QStringLiteral("Record Mouse Cursor")));
+        RegisterHotkeyMsg =
+            t.Text(u"MainWindow\\Button\\RecordFullScreen\\RegisteredHotkeyFailed",
+                   QStringLiteral("Registered hotkey failed, please re-select the hotkey."));
+        ApplySharedTexts();
+    });
+}
+
+QString TFmRecordScreen::HighResolutionQuestion() {
+    return QStringLiteral(
+        u"您的屏幕分辨率太高，录制高分辨率视频可能会影响录像速度，建议将屏幕分辨率"
+        u"调低到1080P以下，然后再来录制。是否要继续录制全屏幕？");
+}
+
+void TFmRecordScreen::ComboBoxPauseChange() {
+    const int count = ComboBoxStop->count();
+    if (count == 0 || ComboBoxPause->currentText() != ComboBoxStop->currentText())
+        return;
+    const int row = ComboBoxStop->currentIndex();
+    ComboBoxStop->setCurrentIndex(row >= count - 1 ? 0 : row + 1);
+}
+
+void TFmRecordScreen::ComboBoxStopSelect() {
+    const int count = ComboBoxPause->count();
+    if (count == 0 || ComboBoxPause->currentText() != ComboBoxStop->currentText())
+        return;
+    const int row = ComboBoxPause->currentIndex();
+    ComboBoxPause->setCurrentIndex(row <= 0 ? count - 1 : row - 1);
+}
+
+// Declined: the keys go back before the lists are rebuilt; the hotkey lists keep their choice.
+void TFmRecordScreen::AudioPromptDeclined() {
+    ReleaseHotkey(ComboBoxPause->currentText());
+    ReleaseHotkey(ComboBoxStop->currentText());
+}
+
+void TFmRecordScreen::HotkeyClaimFailed() {
+    ShowMessageBox(this, QStringLiteral("Marowen"), RegisterHotkeyMsg, QMessageBox::Warning);
+    FillHotkeyCombos(HotkeyClaims(), ComboBoxPause, ComboBoxStop);
+}
+
+void TFmRecordScreen::BtnStartClick() {
+    if (ScreenPixelSize().height() >= 1080 &&
+        AskQuestion(parentWidget(), QStringLiteral("Marowen"), HighResolutionQuestion(),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                    QMessageBox::Warning) != QMessageBox::Yes)
+        return;
+
+    const QString pause = ComboBoxPause->currentText();
+    const QString stop = ComboBoxStop->currentText();
+    if (ILaunchShell* shell = LaunchShell()) {
+        shell->PauseHotkeyStr() = pause;
+        shell->StopHotkeyStr() = stop;
+    }
+    if (!ClaimHotkey(pause)) {
+        HotkeyClaimFailed();
+        return;
+    }
+    if (!ClaimHotkey(stop)) {
+        ReleaseHotkey(pause);
+        HotkeyClaimFailed();
+        return;
+    }
+    if (!NoAudioCheck())
+        return;
+    accept();
+}

@@ -1,0 +1,39 @@
+#include "setup/window_queries.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+// One display connection for the dialogs' occasional questions, opened on first use.
+IScreenGrabber* Grabber() {
+    static std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+    return grabber.get();
+}
+
+} // namespace
+
+bool IsExistingWindow(TWindowHandle window) {
+    if (window <= 0)
+        return false;
+    IScreenGrabber* g = Grabber();
+    return g && g->IsWindow(window);
+}
+
+std::optional<TScreenRect> ScreenRectOfWindow(TWindowHandle window) {
+    TScreenRect rect;
+    IScreenGrabber* g = Grabber();
+    if (window <= 0 || !g || !g->WindowRect(window, rect))
+        return std::nullopt;
+    return rect;
+}
+
+QSize ScreenPixelSize() {
+    if (IScreenGrabber* g = Grabber()) {
+        const QSize size = g->ScreenSize();
+        if (!size.isEmpty())
+            return size;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() * screen->devicePixelRatio() : QSize();
+}

@@ -1,0 +1,326 @@
+// The main user path in the program: a record button of the main window, its dialog, Start,
+// the toolbar and the recording, Stop, the completion window and the file in the store folder.
+#include "app/fake_file_system.h"
+#include "app/fm_main.h"
+#include "app/long_lived_windows.h"
+#include "control/fm_msg.h"
+#include "control/fm_record_border.h"
+#include "control/fm_tool_bar.h"
+#include "engine/recording_job.h"
+#include "lang/apply_language.h"
+#include "media/media_test_support.h"
+#include "options/options.h"
+#include "options/runtime_values.h"
+#include "platform/file_system.h"
+#include "platform/test_windows.h"
+#include "setup/fake_hotkey_claims.h"
+#include "setup/fm_record_area_tip.h"
+#include "setup/fm_record_camera.h"
+#include "setup/fm_record_screen.h"
+#include "setup/fm_record_window_tip.h"
+#include "setup/hotkey_claims.h"
+#include "setup/modal_answers.h"
+#include "setup/record_launch.h"
+#include "widgets/message_box.h"
+#include "widgets/spin_edit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// With MAROWEN_TEST_SCREENSHOTS set to a folder, the dialogs are saved there as shown.
+void SaveScreenshot(const QString& name, QWidget* window) {
+    const QString folder = qEnvironmentVariable("MAROWEN_TEST_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300); // painted
+    const QRect part = window->frameGeometry().adjusted(-10, -10, 10, 10);
+    QGuiApplication::primaryScreen()->grabWindow(0).copy(part).save(folder + u'/' + name +
+                                                                    u".png"_s);
+}
+
+int ThreadCount() {
+    return int(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+class RecordLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        qputenv("MAROWEN_TEST_CAMERA", "Test Camera|testsrc2=size=640x480:rate=15");
+        // The camera probe's throwaway folders go here, apart from other programs' ones.
+        QDir().mkpath(FDir.filePath(u"tmp"_s));
+        qputenv("TMPDIR", FDir.filePath(u"tmp"_s).toUtf8());
+        Options() = TOptions();
+        Runtime() = TRuntimeValues();
+        FFs = std::make_unique<TFakeFileSystem>(FDir.path());
+        SetFileSystemForTesting(FFs.get());
+        SetHotkeyClaims(&FClaims);
+        SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
+            FMessages.append(call.Text);
+            return call.Buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        CreateLongLivedWindows();
+        FmMain->show();
+        QCoreApplication::processEvents(); // reads the options, applies the texts
+
+        Options().AudioDevices = u"Disble"_s;
+        Options().VideoType = u"MP4"_s;
+        Options().StoreDir = FDir.filePath(u"store"_s);
+        QDir().mkpath(Options().StoreDir);
+
+        QObject::connect(&FWatch, &QTimer::timeout, [this] {
+            auto* msg = qobject_cast<TFmMsg*>(QApplication::activeModalWidget());
+            if (!msg || FSeen.contains(msg))
+                return;
+            FSeen.append(msg);
+            ++FCompleted;
+            msg->BtnCancel->click();
+        });
+        FWatch.start(50);
+    }
+    void TearDown() override {
+        FWatch.stop();
+        DestroyLongLivedWindows();
+        SetMessageSinkForTesting({});
+        SetHotkeyClaims(nullptr);
+        SetFileSystemForTesting(nullptr);
+        Options() = TOptions();
+        Runtime() = TRuntimeValues();
+    }
+
+    QStringList StoredFiles() const { return QDir(Options().StoreDir).entryList(QDir::Files); }
+
+    // Records for a while once the launch has returned, then stops with the toolbar.
+    void RecordThenStop() {
+        ASSERT_TRUE(FmToolBar->isVisible()) << FMessages.join(u'\n').toStdString();
+        EXPECT_FALSE(FmMain->isVisible());
+        EXPECT_EQ(FmToolBar->State().Phase(), TToolBarPhase::Recording);
+        QTest::qWait(1500);
+        QTest::mouseClick(FmToolBar->SBtnStop, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return FCompleted == 1; }, 20000));
+        QTest::qWait(300);
+        EXPECT_TRUE(FmMain->isVisible());
+        EXPECT_FALSE(FmToolBar->isVisible());
+    }
+
+    // The recording in the store folder: its picture size.
+    QSize RecordedSize() {
+        const QStringList files = StoredFiles();
+        EXPECT_EQ(files.size(), 1) << files.join(u',').toStdString();
+        if (files.size() != 1)
+            return {};
+        EXPECT_EQ(Options().StoreDir + u'/' + files[0], Runtime().OutputFileName);
+        const TProbe probe = Probe(Runtime().OutputFileName);
+        EXPECT_TRUE(probe.Opened);
+        EXPECT_GT(probe.Duration(), 0.8);
+        const QJsonObject video = probe.Stream(u"video"_s);
+        return QSize(video.value(u"width"_s).toInt(), video.value(u"height"_s).toInt());
+    }
+
+    QTemporaryDir FDir = MakeScratchDir();
+    std::unique_ptr<TFakeFileSystem> FFs;
+    TFakeHotkeyClaims FClaims;
+    QStringList FMessages;
+    QTimer FWatch;
+    QList<QObject*> FSeen;
+    int FCompleted = 0;
+};
+
+TEST_F(RecordLaunchTest, RecordAreaFromTheMainWindow) {
+    Options().AreaLeft = 600;
+    Options().AreaTop = 400;
+    Options().AreaWidth = 400;
+    Options().AreaHeight = 240;
+    TModalAnswers<TFmRecordAreaTip> dialogs([](TFmRecordAreaTip& dialog) {
+        EXPECT_EQ(FmRecordAreaTip, &dialog);
+        EXPECT_EQ(dialog.windowTitle(), u"录制区域"_s);
+        EXPECT_EQ(dialog.CBAudioDevices->currentText(), u"禁用"_s);
+        SaveScreenshot(u"record-area-dialog"_s, &dialog);
+        // The user types a narrower width.
+        dialog.SpinEditWidth->setFocus();
+        dialog.SpinEditWidth->Edit()->selectAll();
+        QTest::keyClicks(dialog.SpinEditWidth->Edit(), u"320"_s);
+        QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
+    });
+    QTest::mouseClick(FmMain->BtnRecordRrea, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Count, 1);
+    EXPECT_EQ(FmRecordAreaTip, nullptr);
+    EXPECT_EQ(Options().AreaWidth, 320);
+    EXPECT_EQ(Options().RecordMode, 0);
+    EXPECT_EQ(QRect(Runtime().RecordLeft, Runtime().RecordTop, Runtime().RecordWidth,
+                    Runtime().RecordHeight),
+              QRect(600, 400, 320, 240));
+    EXPECT_EQ(FmToolBar->pos(), QPoint(596, 400 - FmToolBar->height() - 8));
+    EXPECT_EQ(FmRecordBorder->geometry(), QRect(598, 398, 324, 244));
+    RecordThenStop();
+    EXPECT_EQ(RecordedSize(), QSize(320, 240));
+    EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
+}
+
+TEST_F(RecordLaunchTest, RecordFullScreenAnswersTheResolutionQuestion) {
+    TModalAnswers<TFmRecordScreen> dialogs([](TFmRecordScreen& dialog) {
+        EXPECT_EQ(FmRecordScreen, &dialog);
+        EXPECT_EQ(dialog.ComboBoxPause->currentText(), u"F1"_s);
+        EXPECT_EQ(dialog.ComboBoxStop->currentText(), u"F2"_s);
+        SaveScreenshot(u"record-full-screen-dialog"_s, &dialog);
+        dialog.CheckBoxRecordCursor->setChecked(true);
+        QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
+    });
+    QTest::mouseClick(FmMain->BtnRecordScreen, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Count, 1);
+    EXPECT_EQ(FmRecordScreen, nullptr);
+    // The 1920 x 1080 test screen asks first.
+    ASSERT_FALSE(FMessages.isEmpty());
+    EXPECT_EQ(FMessages[0], TFmRecordScreen::HighResolutionQuestion());
+    EXPECT_EQ(FmMain->PauseHotkeyStr, u"F1"_s);
+    EXPECT_EQ(FmMain->StopHotkeyStr, u"F2"_s);
+    EXPECT_EQ(FClaims.Claimed, (QSet<QString>{u"F1"_s, u"F2"_s}));
+    EXPECT_TRUE(Options().CursorCapture);
+    EXPECT_EQ(Options().RecordMode, 2);
+    EXPECT_EQ(FmToolBar->pos(), QPoint(0, 1180));
+    RecordThenStop();
+    EXPECT_EQ(RecordedSize(), QSize(1920, 1080));
+    EXPECT_EQ(FMessages.size(), 1) << FMessages.join(u'\n').toStdString();
+}
+
+TEST_F(RecordLaunchTest, RecordWindowOfTheTest) {
+    TQuadrantWindow target(QRect(700, 300, 400, 300));
+    auto grabber = CreateScreenGrabber();
+    ASSERT_TRUE(grabber && target.ShowAndWait(*grabber));
+    Options().RecordWindowHandle = int32_t(target.Handle());
+    TModalAnswers<TFmRecordWindowTip> dialogs([&](TFmRecordWindowTip& dialog) {
+        EXPECT_EQ(FmRecordWindowTip, &dialog);
+        EXPECT_EQ(dialog.LEditWindowHandle->text(), QString::number(target.Handle()));
+        SaveScreenshot(u"record-window-dialog"_s, &dialog);
+        QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
+    });
+    QTest::mouseClick(FmMain->BtnRecordWindow, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Count, 1);
+    EXPECT_EQ(FmRecordWindowTip, nullptr);
+    EXPECT_EQ(Options().RecordMode, 1);
+    EXPECT_EQ(FmToolBar->pos(), QPoint(700, 300 - FmToolBar->height() - 8));
+    RecordThenStop();
+    EXPECT_EQ(RecordedSize(), QSize(400, 300));
+    EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
+}
+
+TEST_F(RecordLaunchTest, WindowClosedAfterOkRecordsNothing) {
+    auto target = std::make_unique<TQuadrantWindow>(QRect(700, 300, 400, 300));
+    auto grabber = CreateScreenGrabber();
+    ASSERT_TRUE(grabber && target->ShowAndWait(*grabber));
+    const TWindowHandle handle = target->Handle();
+    Options().RecordWindowHandle = int32_t(handle);
+    TModalAnswers<TFmRecordWindowTip> dialogs([&](TFmRecordWindowTip& dialog) {
+        QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
+        target.reset();
+        ASSERT_TRUE(WaitUntil([&] { return !grabber->IsWindow(handle); }));
+    });
+    QTest::mouseClick(FmMain->BtnRecordWindow, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Count, 1);
+    EXPECT_EQ(FMessages, QStringList{WindowGoneText()});
+    EXPECT_EQ(FmRecordWindowTip, nullptr);
+    EXPECT_FALSE(FmToolBar->isVisible());
+    EXPECT_FALSE(FmToolBar->Job().Working());
+    EXPECT_TRUE(FmMain->isVisible());
+    QTest::qWait(500);
+    EXPECT_TRUE(StoredFiles().isEmpty());
+}
+
+// A launch during a recording (the tray can show the main window) used to reset the toolbar,
+// overwrite the file name and release the hotkeys: nothing could stop the recording then.
+TEST_F(RecordLaunchTest, LaunchIsRefusedWhileARecordingRuns) {
+    Options().AreaLeft = 600;
+    Options().AreaTop = 400;
+    TModalAnswers<TFmRecordAreaTip> areaDialogs(
+        [](TFmRecordAreaTip& dialog) { QTest::mouseClick(dialog.BtnStart, Qt::LeftButton); });
+    TModalAnswers<TFmRecordScreen> screenDialogs(
+        [](TFmRecordScreen& dialog) { QTest::mouseClick(dialog.BtnStart, Qt::LeftButton); });
+    FmMain->PauseHotkeyStr = u"F1"_s;
+    FClaims.Claimed = {u"F1"_s};
+    QTest::mouseClick(FmMain->BtnRecordRrea, Qt::LeftButton);
+    ASSERT_TRUE(FmToolBar->Job().Working());
+    const QString recording = Runtime().OutputFileName;
+
+    FmMain->show(); // from the tray
+    QTest::mouseClick(FmMain->BtnRecordScreen, Qt::LeftButton);
+    EXPECT_EQ(screenDialogs.Count, 0);
+    EXPECT_EQ(FMessages, QStringList{RecordingRunsText()});
+    EXPECT_EQ(Runtime().OutputFileName, recording);
+    EXPECT_EQ(Options().RecordMode, 0);
+    EXPECT_EQ(FmToolBar->State().Phase(), TToolBarPhase::Recording);
+    EXPECT_TRUE(FmToolBar->SBtnStop->isEnabled());
+    EXPECT_TRUE(FClaims.Claimed.contains(u"F1"_s));
+
+    FmMain->hide();
+    RecordThenStop();
+    EXPECT_EQ(RecordedSize(), QSize(320, 240));
+}
+
+TEST_F(RecordLaunchTest, RecordCameraLearnsThePictureSizeFromTheProbe) {
+    TModalAnswers<TFmRecordCamera> dialogs([](TFmRecordCamera& dialog) {
+        EXPECT_EQ(dialog.ComboBoxVideoDevices->currentText(), u"Test Camera"_s);
+        SaveScreenshot(u"record-camera-dialog"_s, &dialog);
+        QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
+    });
+    QTest::mouseClick(FmMain->BtnRecordCamera, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Count, 1);
+    EXPECT_EQ(FmRecordCamera, nullptr);
+    EXPECT_EQ(QSize(Runtime().OutputWidth, Runtime().OutputHeight), QSize(640, 480));
+    EXPECT_EQ(Options().VideoDevices, u"Test Camera"_s);
+    EXPECT_EQ(Options().AudioDevices, u"Disble"_s);
+    EXPECT_EQ(Options().RecordMode, 3);
+    RecordThenStop();
+    EXPECT_EQ(RecordedSize(), QSize(640, 480));
+    // The probe's throwaway output went with the dialog.
+    EXPECT_TRUE(QDir::temp().entryList({u"marowen-camera-probe-*"_s}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(RecordLaunchTest, CancelDuringTheCameraProbeStopsItAndFreesTheCamera) {
+    auto probe = [] {
+        TFmRecordCamera dialog(FmMain);
+        ApplyLanguage();
+        dialog.SelectOldAudio(u"Disble"_s);
+        QTimer::singleShot(0, &dialog, [&] { dialog.BtnStart->click(); });
+        return dialog.exec();
+    };
+    Runtime().OutputWidth = 320;
+    ASSERT_EQ(probe(), QDialog::Accepted);
+    EXPECT_EQ(Runtime().OutputWidth, 640);
+    QTest::qWait(300);
+    const int threads = ThreadCount();
+
+    Runtime().OutputWidth = 320;
+    {
+        TFmRecordCamera dialog(FmMain);
+        ApplyLanguage();
+        dialog.SelectOldAudio(u"Disble"_s);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.BtnStart->click();
+            EXPECT_TRUE(dialog.Probing());
+            dialog.BtnCancel->click();
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+        EXPECT_FALSE(dialog.Probing());
+    }
+    EXPECT_EQ(Runtime().OutputWidth, 320);
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads; }, 3000))
+        << ThreadCount() << " threads, " << threads << " before";
+    // The camera opens again.
+    ASSERT_EQ(probe(), QDialog::Accepted);
+    EXPECT_EQ(Runtime().OutputWidth, 640);
+    EXPECT_TRUE(QDir::temp().entryList({u"marowen-camera-probe-*"_s}, QDir::Dirs).isEmpty());
+}
+
+} // namespace
