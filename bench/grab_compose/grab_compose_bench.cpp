@@ -49,6 +49,7 @@ std::shared_ptr<TWatermarkPainter> Watermarks() {
         TFontRecord font;
         font.Name = "WenQuanYi Micro Hei";
         font.Height = -28;
+        font.Size = 21;
         font.Color = 0x00FFFFFF;
         Runtime().WatermarkFont = font;
         Runtime().TextWatermarkExtent.Reset();

@@ -141,9 +141,17 @@ bool TCameraSource::SleepUntil(TClock::time_point ATime) {
 
 void TCameraSource::Run() {
     FPaceOrigin = TClock::now();
-    while (!FStop) {
-        if (!ReadPacket() || !DecodePacket())
-            return;
+    // An exception must not leave the capture thread (it would end the program).
+    try {
+        while (!FStop) {
+            if (!ReadPacket() || !DecodePacket())
+                return;
+        }
+    } catch (const std::exception& e) {
+        FSink->Fail(QStringLiteral("Recording the camera \"%1\" failed (%2)")
+                        .arg(FName, QString::fromUtf8(e.what())));
+    } catch (...) {
+        FSink->Fail(QStringLiteral("Recording the camera \"%1\" failed").arg(FName));
     }
 }
 

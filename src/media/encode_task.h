@@ -4,24 +4,20 @@
 #include "media/media_input.h"
 #include "media/option_parser.h"
 #include "media/output_file_writer.h"
+#include "media/task_events.h"
 
 #include <QString>
 #include <memory>
 #include <vector>
 
-// What a running task reports to its encoder.
-class ITaskEvents {
-public:
-    virtual ~ITaskEvents() = default;
-    virtual void TaskProgress(const TProgressInfo& AInfo) = 0;
-    virtual bool VideoInputHookWanted() const = 0;
-    virtual void TaskVideoInputHook(THookInfo& AInfo) = 0;
-    virtual bool PreviewWanted() const = 0;
-    virtual void TaskPreview(const TPreviewInfo& AInfo) = 0;
-};
+class TOutputMuxer;
+class TStreamEncoder;
+class TVideoStreamEncoder;
+class TAudioStreamEncoder;
 
-// One task of the encoder: its inputs, the output file with its encoders, and the loop that
-// reads, converts, encodes and writes. Set up on the owner thread, run once on a worker.
+// One task of the encoder: its inputs, the output (a TOutputMuxer with a video and/or an
+// audio stream encoder) and the loop that reads the inputs in step and hands each frame to
+// its stream's encoder. Set up on the owner thread, run once on a worker.
 class TEncodeTask {
 public:
     explicit TEncodeTask(int AIndex);
@@ -33,6 +29,8 @@ public:
 
     // Owner thread.
     bool AddInput(std::unique_ptr<TMediaInput> AInput, QString& AError);
+    // Owner thread. Sets up the output's muxer and stream encoders; false with AError (also
+    // when something throws on the way, e.g. memory runs out), the task then has no output.
     bool SetOutput(const QString& AFileName, const TOutputOptions& AOptions,
                    const TOutputFileWriter::TTestDisk& ATestDisk, QString& AError);
     bool HasOutput() const { return FOutput != nullptr; }
@@ -41,9 +39,24 @@ public:
     TTerminateInfo Run(TTaskControl& AControl, ITaskEvents& AEvents);
 
 private:
-    struct TVideoOut;
-    struct TAudioOut;
     struct TOutput;
+    // The streams the output takes from the inputs.
+    struct TStreamChoice {
+        int VideoInput = -1;
+        int VideoStream = -1;
+        int AudioInput = -1;
+        int AudioStream = -1;
+    };
+
+    bool BuildOutput(const QString& AFileName, const TOutputOptions& AOptions,
+                     const TOutputFileWriter::TTestDisk& ATestDisk, QString& AError);
+    TStreamChoice ChooseStreams() const;
+    void CopyMetadata(TOutputMuxer& AMuxer) const;
+    bool SelectInputStreams(const TOutput& AOutput, QString& AError);
+    int64_t ExpectedDurationUs(const TOutput& AOutput) const;
+    // Worker thread: the loop, and the end of every stream.
+    QString Transcode(TOutput& AOutput, TTaskControl& AControl, bool& AHeaderWritten);
+    void ReportProgress(TOutput& AOutput);
 
     int FIndex;
     std::vector<std::unique_ptr<TMediaInput>> FInputs;

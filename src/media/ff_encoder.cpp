@@ -301,7 +301,14 @@ std::unique_ptr<TMediaInput> OpenInput(const QString& AFileName, const TInputOpt
     TParsedInputOptions options;
     if (!TOptionParser::ParseInput(AOptions.Options, options, AError))
         return nullptr;
-    return OpenMediaInput(AFileName, options, AError);
+    // The caller expects a result, never an exception.
+    try {
+        return OpenMediaInput(AFileName, options, AError);
+    } catch (const std::exception& e) {
+        AError =
+            QStringLiteral("Cannot open \"%1\" (%2)").arg(AFileName, QString::fromUtf8(e.what()));
+    }
+    return nullptr;
 }
 
 } // namespace

@@ -96,7 +96,11 @@ std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const Q
     }
     pa_stream_set_read_callback(
         source->FPaStream,
-        [](pa_stream*, size_t, void* AUser) { static_cast<TPulseSource*>(AUser)->OnReadable(); },
+        [](pa_stream*, size_t, void* AUser) {
+            // Called inside libpulse's loop: nothing may unwind through it.
+            auto* self = static_cast<TPulseSource*>(AUser);
+            self->Guarded([self] { self->OnReadable(); });
+        },
         source.get());
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr); // every field "server's choice"
@@ -179,7 +183,27 @@ void TPulseSource::Stop() {
     FThread.join();
 }
 
+template <class TWork> void TPulseSource::Guarded(TWork AWork) {
+    QString reason;
+    try {
+        AWork();
+        return;
+    } catch (const std::exception& e) {
+        reason = QStringLiteral(" (%1)").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    FFailed = true;
+    if (FSink)
+        FSink->Fail(
+            QStringLiteral("Recording from the sound input \"%1\" failed%2").arg(FName, reason));
+}
+
 void TPulseSource::Run() {
+    // An exception here would end the program: the input ends with the error instead.
+    Guarded([this] { Capture(); });
+}
+
+void TPulseSource::Capture() {
     FLastData = TClock::now();
     while (!FStop && !FFailed) {
         if (!Step(20000)) {
@@ -264,6 +288,8 @@ void TPulseSource::Deliver(int64_t ALagUs) {
     uint8_t* data[1] = {FBuffer.data()};
     if (FPauseFlag && FPauseFlag->Value.load() != 0)
         av_samples_set_silence(data, 0, count, FSpec.channels, FStream.SampleFormat);
+    if (FDeliverHook)
+        FDeliverHook();
     FBlocks.clear();
     // The clock time at which the last of these samples was captured.
     FAligner->Push(data, count, clockUs - ALagUs, FBlocks);

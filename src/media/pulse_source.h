@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <pulse/pulseaudio.h>
 #include <thread>
@@ -22,7 +23,8 @@
 // latency figures, which swing widely on a busy machine.
 // Sound that is late by more than a fraction of a second is given up for silence, so that a
 // slow device never holds up the pictures. A lost server, a removed source or a source that
-// delivers nothing for StallTimeout ends the input with an error.
+// delivers nothing for StallTimeout ends the input with an error; so does an exception on the
+// capture thread (memory running out), which never leaves it.
 class TPulseSource : public TLiveSource {
 public:
     struct TSpec {
@@ -47,6 +49,10 @@ public:
     void Start(TLiveSink& ASink, int AStream) override;
     void Stop() override;
 
+    // For tests, before Start: runs on the capture thread before each block of captured sound
+    // is handed on, where the sound is processed; it may throw.
+    void SetDeliverHookForTesting(std::function<void()> AHook) { FDeliverHook = std::move(AHook); }
+
 private:
     using TClock = std::chrono::steady_clock;
 
@@ -55,6 +61,9 @@ private:
     template <class TPredicate> bool Iterate(TPredicate APredicate, TClock::time_point ADeadline);
     bool Step(int ATimeoutUs);
     void Run();
+    void Capture();
+    // Runs AWork; an exception ends the input with an error instead of leaving the thread.
+    template <class TWork> void Guarded(TWork AWork);
     void OnReadable();
     // ALagUs: how long ago the last sample in the buffer was captured.
     void Deliver(int64_t ALagUs);
@@ -84,5 +93,6 @@ private:
     TClock::time_point FLastData{};
     bool FSawPause = false;
     int64_t FPauseClockUs = 0;
-    bool FFailed = false;
+    std::atomic<bool> FFailed{false};
+    std::function<void()> FDeliverHook;
 };

@@ -1,22 +1,15 @@
 #include "platform/capture_devices.h"
 
-#include "platform/linux/linux_capture_devices.h"
+#include "platform/platform_services.h"
 
 namespace {
-ICaptureDevices* g_fake = nullptr;
-
 QChar AsciiLower(QChar c) {
     return (c >= 'A' && c <= 'Z') ? QChar(c.unicode() + 32) : c;
 }
 } // namespace
 
 ICaptureDevices& CaptureDevices() {
-    static LinuxCaptureDevices real;
-    return g_fake ? *g_fake : real;
-}
-
-void SetCaptureDevicesForTesting(ICaptureDevices* fake) {
-    g_fake = fake;
+    return *PlatformServices().CaptureDevices;
 }
 
 void ListCaptureDevices(QStringList& list, TDeviceKind kind) {

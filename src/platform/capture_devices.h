@@ -28,9 +28,8 @@ public:
     virtual void RaiseInputVolume(const QString& name) = 0;
 };
 
+// The platform's implementation, or the one a test installed (platform_services.h).
 ICaptureDevices& CaptureDevices();
-// Tests install a fake; nullptr restores the platform's. Call before use.
-void SetCaptureDevicesForTesting(ICaptureDevices* fake);
 
 // Appends the friendly names of the devices of `kind` to `list`.
 void ListCaptureDevices(QStringList& list, TDeviceKind kind);

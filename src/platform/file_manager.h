@@ -12,10 +12,8 @@ public:
     virtual void ShowItem(const QString& file, const QString& folder) = 0;
 };
 
-// The platform's implementation, or the one installed for a test.
+// The platform's implementation, or the one a test installed (platform_services.h).
 IFileManager& FileManager();
-// Tests install a fake; nullptr restores the platform's. Not thread-safe: call before use.
-void SetFileManagerForTesting(IFileManager* fake);
 
 // FileManager().ShowItem(file, folder). UI thread only.
 void ShowInFileManager(const QString& file, const QString& folder);

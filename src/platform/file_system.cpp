@@ -1,16 +1,7 @@
 #include "platform/file_system.h"
 
-#include "platform/linux/linux_file_system.h"
-
-namespace {
-IFileSystem* g_fake = nullptr;
-}
+#include "platform/platform_services.h"
 
 IFileSystem& FileSystem() {
-    static LinuxFileSystem real;
-    return g_fake ? *g_fake : real;
-}
-
-void SetFileSystemForTesting(IFileSystem* fake) {
-    g_fake = fake;
+    return *PlatformServices().FileSystem;
 }

@@ -33,7 +33,5 @@ public:
     virtual QString ProgramDir() const = 0;
 };
 
-// The platform's implementation, or the one installed for a test.
+// The platform's implementation, or the one a test installed (platform_services.h).
 IFileSystem& FileSystem();
-// Tests install a fake; nullptr restores the platform's. Not thread-safe: call before use.
-void SetFileSystemForTesting(IFileSystem* fake);

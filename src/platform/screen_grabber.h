@@ -78,8 +78,6 @@ public:
 using TScreenGrabberFactory =
     std::function<std::unique_ptr<IScreenGrabber>(const TScreenGrabberSettings&)>;
 
-// A grabber of the platform (or the one a test installed); nullptr when no display opens.
-// Any thread.
+// A grabber of the platform (or of the factory a test installed, platform_services.h);
+// nullptr when no display opens. Any thread.
 std::unique_ptr<IScreenGrabber> CreateScreenGrabber(const TScreenGrabberSettings& settings = {});
-// Tests install a factory; an empty one restores the platform's. Call before use.
-void SetScreenGrabberFactoryForTesting(TScreenGrabberFactory factory);

@@ -1,5 +1,6 @@
 // The exit choice (close box, Exit, the menu's Exit, the session's log-off), the tray menu's
 // items and texts, and Exit Program; on Qt's offscreen platform, which has no tray.
+#include "platform/platform_services.h"
 #include "app/fm_exit_tip.h"
 #include "app/fm_main.h"
 #include "app/tray_menu.h"
@@ -103,7 +104,7 @@ protected:
         Options() = TOptions();
         Runtime() = TRuntimeValues();
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
-        SetFileSystemForTesting(FFs.get());
+        InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
         FMain = std::make_unique<TFmMain>();
         ApplyLanguage();
         FMain->show();
@@ -111,7 +112,7 @@ protected:
     }
     void TearDown() override {
         FMain.reset();
-        SetFileSystemForTesting(nullptr);
+        InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
     }

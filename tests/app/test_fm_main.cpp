@@ -29,11 +29,11 @@ protected:
         Options() = TOptions();
         Runtime() = TRuntimeValues();
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
-        SetFileSystemForTesting(FFs.get());
+        InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
     }
     void TearDown() override {
         DestroyLongLivedWindows();
-        SetFileSystemForTesting(nullptr);
+        InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
     }

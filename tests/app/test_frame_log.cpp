@@ -82,7 +82,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
-        SetFileSystemForTesting(FFs.get());
+        InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
         SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
             FMessages.append(call.Title + u'|' + call.Text);
             return QMessageBox::Ok;
@@ -93,7 +93,7 @@ protected:
     void TearDown() override {
         FMain.reset();
         SetMessageSinkForTesting({});
-        SetFileSystemForTesting(nullptr);
+        InstallPlatformFakesForTesting({});
         Runtime() = TRuntimeValues();
     }
     void RegTip() {

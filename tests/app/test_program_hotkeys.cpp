@@ -1,6 +1,7 @@
 // The program's windows under the test X server with the real global hotkeys: the full-screen
 // dialog's lists, recordings paused, resumed and stopped by keys sent through the server and
 // by the tray menu, a failed start, and Exit Program during a recording.
+#include "platform/platform_services.h"
 #include "app/fake_file_system.h"
 #include "app/fm_exit_tip.h"
 #include "app/fm_main.h"
@@ -49,7 +50,7 @@ protected:
         ASSERT_TRUE(FDir.isValid());
         ASSERT_TRUE(FOther.IsOpen());
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
-        SetFileSystemForTesting(FFs.get());
+        InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
         SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
@@ -73,7 +74,7 @@ protected:
         UninstallGlobalHotkeys();
         DestroyLongLivedWindows();
         SetMessageSinkForTesting({});
-        SetFileSystemForTesting(nullptr);
+        InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
     }

@@ -9,7 +9,7 @@
 #include "lang/apply_language.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
-#include "platform/file_manager.h"
+#include "platform/platform_services.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -230,11 +230,11 @@ protected:
         Runtime().OutputFileName = u"/home/user/Videos/Marowen/20240102-030405.67.wmv"_s;
         Options().StoreDir = u"/home/user/Videos/Marowen"_s;
         QDesktopServices::setUrlHandler(u"file"_s, &FDesktop, "Open");
-        SetFileManagerForTesting(&FDesktop);
+        InstallPlatformFakesForTesting({.FileManager = &FDesktop});
     }
     void TearDown() override {
         QDesktopServices::unsetUrlHandler(u"file"_s);
-        SetFileManagerForTesting(nullptr);
+        InstallPlatformFakesForTesting({});
         Runtime() = TRuntimeValues();
         Options() = TOptions();
     }

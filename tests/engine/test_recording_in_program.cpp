@@ -47,7 +47,7 @@ protected:
         Options() = TOptions();
         Runtime() = TRuntimeValues();
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
-        SetFileSystemForTesting(FFs.get());
+        InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
         SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
             FMessages.append(call.Title + u'|' + call.Text);
             return QMessageBox::Ok;
@@ -81,7 +81,7 @@ protected:
         FWatch.stop();
         DestroyLongLivedWindows();
         SetMessageSinkForTesting({});
-        SetFileSystemForTesting(nullptr);
+        InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
     }

@@ -26,6 +26,7 @@ void SetFields(int imageHor, int imageVer, int textHor, int textVer, const QStri
     TFontRecord font;
     font.Name = "DejaVu Sans";
     font.Height = -24;
+    font.Size = 18;
     font.Color = 0x0000FF; // 0x00BBGGRR
     Runtime().WatermarkFont = font;
     Runtime().TextWatermarkExtent.Reset();

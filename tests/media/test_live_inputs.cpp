@@ -1,4 +1,6 @@
+#include "media/live_input.h"
 #include "media/pause_flag.h"
+#include "media/pulse_source.h"
 #include "media_test_support.h"
 
 #include <QDir>
@@ -649,4 +651,35 @@ TEST_F(LiveInputs, NoSoundServer) {
             << encoder.LastErrMsg().toStdString();
     }
     qputenv("PULSE_SERVER", oldServer);
+}
+
+// An exception on the sound capture thread (memory running out while the sound is processed)
+// ends the input with an error; it never leaves the thread, where it would end the program.
+TEST_F(LiveInputs, AnExceptionOnTheSoundThreadEndsTheInputWithAnError) {
+    QString error;
+    std::unique_ptr<TPulseSource> source =
+        TPulseSource::Open(QString(), "Faulty input", {}, nullptr, error);
+    ASSERT_TRUE(source) << error.toStdString();
+    std::atomic<int> calls{0};
+    source->SetDeliverHookForTesting([&calls] {
+        if (++calls == 3)
+            throw std::bad_alloc();
+    });
+    std::vector<std::unique_ptr<TLiveSource>> sources;
+    sources.push_back(std::move(source));
+    TLiveInput input("Faulty input", std::move(sources));
+    ASSERT_TRUE(input.SelectStreams({0}, error));
+    TTaskControl control;
+    input.Begin(control, 0);
+    TInputFrame frame;
+    TReadResult r = TReadResult::Frame;
+    QElapsedTimer timer;
+    timer.start();
+    while (r == TReadResult::Frame && timer.elapsed() < 10000)
+        r = input.Read(frame, error);
+    EXPECT_EQ(r, TReadResult::Error);
+    EXPECT_TRUE(error.contains("Faulty input")) << error.toStdString();
+    EXPECT_TRUE(error.contains("bad_alloc")) << error.toStdString();
+    EXPECT_EQ(calls, 3); // the capture ended at the exception
+    input.End();
 }

@@ -1,4 +1,5 @@
 #include "options/store_dir.h"
+#include "platform/platform_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,9 +32,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
         FFake.FDocuments = FDir.filePath("Documents");
-        SetFileSystemForTesting(&FFake);
+        InstallPlatformFakesForTesting({.FileSystem = &FFake});
     }
-    void TearDown() override { SetFileSystemForTesting(nullptr); }
+    void TearDown() override { InstallPlatformFakesForTesting({}); }
     // A volume whose store folder lies a few levels below the temporary folder.
     QString Candidate(const QString& name) { return FDir.filePath(name + "/Videos/Marowen"); }
 

@@ -22,6 +22,7 @@ TFontRecord TextFont(uint32_t color = 0x0000FF) {
     f.Name = "DejaVu Sans";
     f.Height = -20;
     f.Size = 15;
+    f.Size = 15;
     f.Color = color;
     return f;
 }

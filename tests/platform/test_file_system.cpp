@@ -90,16 +90,3 @@ TEST(SpecialFolders, ResolveToAbsolutePaths) {
     EXPECT_TRUE(prog.endsWith('/'));
     EXPECT_TRUE(QDir(prog).exists());
 }
-
-class FakeFs : public LinuxFileSystem {
-public:
-    QString ProgramDir() const override { return "/fake/"; }
-};
-
-TEST(Factory, TestsCanInstallAFake) {
-    FakeFs fake;
-    SetFileSystemForTesting(&fake);
-    EXPECT_EQ(FileSystem().ProgramDir(), "/fake/");
-    SetFileSystemForTesting(nullptr);
-    EXPECT_NE(FileSystem().ProgramDir(), "/fake/");
-}

@@ -1,3 +1,4 @@
+#include "platform/platform_services.h"
 #include "media/media_test_support.h"
 #include "platform/file_manager.h"
 #include "ringtone/fm_ring_make.h"
@@ -84,7 +85,7 @@ protected:
             Boxes.append(ACall);
             return QMessageBox::Ok;
         });
-        SetFileManagerForTesting(&FileManager);
+        InstallPlatformFakesForTesting({.FileManager = &FileManager});
         W = std::make_unique<TFmRingMake>();
         W->ChooseAudioFile = [this] { return AudioChoice; };
         W->ChooseRingFile = [this](const QString& AFolder, const QString& AProposed) {
@@ -94,7 +95,7 @@ protected:
     }
     void TearDown() override {
         W.reset();
-        SetFileManagerForTesting(nullptr);
+        InstallPlatformFakesForTesting({});
         SetMessageSinkForTesting({});
     }
 

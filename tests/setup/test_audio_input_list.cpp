@@ -1,3 +1,4 @@
+#include "platform/platform_services.h"
 #include "platform/capture_devices.h"
 #include "platform/system_version.h"
 #include "setup/audio_input_list.h"
@@ -57,7 +58,7 @@ TEST(AudioInputList, OlderSystemPutsTheMixerInputFirst) {
 TEST(AudioInputList, BuiltListFollowsTheSystemVersion) {
     TFakeCaptureDevices fake;
     fake.AudioNames = {u"M "_s + Mic, u"X"_s, u"S "_s + Mix};
-    SetCaptureDevicesForTesting(&fake);
+    InstallPlatformFakesForTesting({.CaptureDevices = &fake});
     EXPECT_EQ(BuildAudioListRows(), (QStringList{u"S "_s + Mix, u"M "_s + Mic, u"X"_s,
                                                  u"Windows Default Devices"_s, u"Disble"_s}));
     SetSystemMajorVersionForTesting(5);
@@ -68,7 +69,7 @@ TEST(AudioInputList, BuiltListFollowsTheSystemVersion) {
     SetAnalogInputMixerNameForTesting(std::nullopt);
     fake.AudioNames.clear();
     EXPECT_EQ(BuildAudioListRows(), QStringList{u"None"_s});
-    SetCaptureDevicesForTesting(nullptr);
+    InstallPlatformFakesForTesting({});
 }
 
 TEST(AudioInputList, RowToValue) {
@@ -120,10 +121,10 @@ TEST(AudioInputList, StoredValueSelectsItsRow) {
 // An empty name would match every input and unmute all of them at full volume.
 TEST(AudioInputList, VolumeFixUpNeverRunsForAnEmptyName) {
     TFakeCaptureDevices fake;
-    SetCaptureDevicesForTesting(&fake);
+    InstallPlatformFakesForTesting({.CaptureDevices = &fake});
     RaiseInputVolume(QString());
     RaiseInputVolume(u"Mic"_s);
-    SetCaptureDevicesForTesting(nullptr);
+    InstallPlatformFakesForTesting({});
     EXPECT_EQ(fake.Raised, QStringList{u"Mic"_s});
 }
 

@@ -1,5 +1,6 @@
 // The record-mode dialogs on their own: options in and out, the spin edits, the audio list and
 // its prompt, the hotkey lists, the checks of Start.
+#include "platform/platform_services.h"
 #include "lang/apply_language.h"
 #include "options/ini_store.h"
 #include "options/options.h"
@@ -61,7 +62,7 @@ protected:
         Runtime().SettingsFileName = FDir.filePath(u"Marowen60.ini"_s);
         FDevices.AudioNames = {u"Mic"_s, u"Monitor of Null Output"_s};
         FDevices.VideoNames = {u"Cam A"_s, u"Cam B"_s};
-        SetCaptureDevicesForTesting(&FDevices);
+        InstallPlatformFakesForTesting({.CaptureDevices = &FDevices});
         SetHotkeyClaims(&FClaims);
         SetLaunchShell(&FShell);
         SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
@@ -79,7 +80,7 @@ protected:
         SetMessageSinkForTesting({});
         SetLaunchShell(nullptr);
         SetHotkeyClaims(nullptr);
-        SetCaptureDevicesForTesting(nullptr);
+        InstallPlatformFakesForTesting({});
         AreaTools() = TAreaTools();
         Options() = TOptions();
         Runtime() = TRuntimeValues();

@@ -1,5 +1,6 @@
 // The main user path in the program: a record button of the main window, its dialog, Start,
 // the toolbar and the recording, Stop, the completion window and the file in the store folder.
+#include "platform/platform_services.h"
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
 #include "app/long_lived_windows.h"
@@ -65,7 +66,7 @@ protected:
         Options() = TOptions();
         Runtime() = TRuntimeValues();
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
-        SetFileSystemForTesting(FFs.get());
+        InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
         SetHotkeyClaims(&FClaims);
         SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
             FMessages.append(call.Text);
@@ -95,7 +96,7 @@ protected:
         DestroyLongLivedWindows();
         SetMessageSinkForTesting({});
         SetHotkeyClaims(nullptr);
-        SetFileSystemForTesting(nullptr);
+        InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
     }

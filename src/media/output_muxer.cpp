@@ -1,0 +1,134 @@
+#include "media/output_muxer.h"
+
+#include <algorithm>
+
+TOutputMuxer::~TOutputMuxer() {
+    if (FContext) {
+        FContext->pb = nullptr; // owned by the writer
+        avformat_free_context(FContext);
+    }
+}
+
+const AVOutputFormat* TOutputMuxer::FindContainer(const QString& AFileName,
+                                                  const QString& AFormatName, QString& AError) {
+    if (!AFormatName.isEmpty()) {
+        const AVOutputFormat* format =
+            av_guess_format(AFormatName.toUtf8().constData(), nullptr, nullptr);
+        if (!format)
+            AError = QStringLiteral("Unknown output format \"%1\" (-f)").arg(AFormatName);
+        return format;
+    }
+    const AVOutputFormat* format =
+        av_guess_format(nullptr, AFileName.toUtf8().constData(), nullptr);
+    if (!format)
+        AError = QStringLiteral("Cannot tell the container of \"%1\" from its extension; "
+                                "name it with -f")
+                     .arg(AFileName);
+    return format;
+}
+
+std::unique_ptr<TOutputMuxer> TOutputMuxer::Create(const AVOutputFormat* AFormat,
+                                                   const QString& AFileName, const int* AStrict,
+                                                   QString& AError) {
+    std::unique_ptr<TOutputMuxer> muxer(new TOutputMuxer);
+    muxer->FFileName = AFileName;
+    const int err = avformat_alloc_output_context2(&muxer->FContext, AFormat, nullptr,
+                                                   AFileName.toUtf8().constData());
+    if (err < 0) {
+        AError = QStringLiteral("Cannot set up the output \"%1\"%2").arg(AFileName, AvReason(err));
+        return nullptr;
+    }
+    if (AStrict)
+        muxer->FContext->strict_std_compliance = *AStrict;
+    return muxer;
+}
+
+void TOutputMuxer::CopyMetadata(const AVDictionary* AMetadata) {
+    av_dict_copy(&FContext->metadata, AMetadata, 0);
+}
+
+AVStream* TOutputMuxer::AddStream(const AVCodecContext* AEncoder) {
+    AVStream* stream = avformat_new_stream(FContext, nullptr);
+    avcodec_parameters_from_context(stream->codecpar, AEncoder);
+    stream->time_base = AEncoder->time_base;
+    return stream;
+}
+
+bool TOutputMuxer::OpenFile(const TOutputFileWriter::TTestDisk& ATestDisk, const QString& AStreams,
+                            QString& AError) {
+    FWriter = TOutputFileWriter::Open(FFileName, ATestDisk, AError);
+    if (!FWriter)
+        return false;
+    FContext->pb = FWriter->Context();
+    TakeAvLogError();
+    const int err = avformat_init_output(FContext, nullptr);
+    if (err < 0) {
+        AError = QStringLiteral("Cannot put %1 into the %2 container \"%3\"%4")
+                     .arg(AStreams, QString::fromUtf8(FContext->oformat->name), FFileName,
+                          AvReason(err));
+        return false;
+    }
+    return true;
+}
+
+bool TOutputMuxer::WriteHeader(QString& AError) {
+    TakeAvLogError();
+    const int err = avformat_write_header(FContext, nullptr);
+    if (err < 0)
+        AError =
+            QStringLiteral("Cannot write the header of \"%1\"%2").arg(FFileName, AvReason(err));
+    return err >= 0;
+}
+
+bool TOutputMuxer::WritePacket(AVPacket* APacket, const AVCodecContext* AEncoder,
+                               AVStream* AStream) {
+    if (Failed())
+        return false;
+    APacket->stream_index = AStream->index;
+    if (APacket->duration <= 0 && AEncoder->codec_type == AVMEDIA_TYPE_VIDEO)
+        APacket->duration = 1;
+    if (APacket->pts != AV_NOPTS_VALUE)
+        FWrittenUs = std::max(FWrittenUs, av_rescale_q(APacket->pts + APacket->duration,
+                                                       AEncoder->time_base, MicrosecondBase));
+    av_packet_rescale_ts(APacket, AEncoder->time_base, AStream->time_base);
+    const int err =
+        FDirect ? av_write_frame(FContext, APacket) : av_interleaved_write_frame(FContext, APacket);
+    if (err < 0) {
+        FErrorCode = err;
+        return false;
+    }
+    if (FWriter->SpaceLow())
+        FDiskFull = true;
+    return true;
+}
+
+void TOutputMuxer::EndInterleaving() {
+    const int err = av_interleaved_write_frame(FContext, nullptr);
+    if (err < 0)
+        FErrorCode = err;
+    FDirect = true;
+}
+
+void TOutputMuxer::WriteTrailer() {
+    SetError(av_write_trailer(FContext), true);
+}
+
+void TOutputMuxer::SetError(int AError, bool AKeepFirst) {
+    if (AError < 0 && !(AKeepFirst && FErrorCode))
+        FErrorCode = AError;
+}
+
+QString TOutputMuxer::Finish() {
+    QString closeError;
+    const bool closed = FWriter->Finish(closeError);
+    if (FDiskFull)
+        return QStringLiteral("The disk is full: \"%1\" was ended and closed").arg(FFileName);
+    if (FWriter->WriteError())
+        return QStringLiteral("Writing \"%1\" failed (%2)")
+            .arg(FFileName, AvErrorText(AVERROR(FWriter->WriteError())));
+    if (FErrorCode)
+        return QStringLiteral("Encoding \"%1\" failed%2").arg(FFileName, AvReason(FErrorCode));
+    if (!closed)
+        return closeError;
+    return QString();
+}
