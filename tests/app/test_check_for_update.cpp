@@ -114,7 +114,7 @@ private:
                 const QList<QByteArray> line = request->left(request->indexOf("\r\n")).split(' ');
                 request->clear();
                 const QUrl url(QString::fromLatin1(line.value(1)));
-                Requests.append(url.toString(QUrl::FullyDecoded));
+                Requests.append(url.toString());
                 const TReply reply = FHandler(url.path(), QUrlQuery(url));
                 if (reply.Hang)
                     return;

@@ -238,7 +238,7 @@ TEST_F(DiskSpaceTest, OkNeedsARowAndAFolderThatCanBeMade) {
     QFile blocker(Path(u"stick/Marowen"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    dialog.ListView1->topLevelItem(1)->setSelected(true);
+    dialog.ListView1->setCurrentItem(dialog.ListView1->topLevelItem(1));
     dialog.BtnOk->click();
     ASSERT_EQ(FCalls.size(), 2);
     EXPECT_EQ(FCalls[1].Text, u"创建存储文件夹失败，请选择另外一个目录。"_s);
@@ -247,7 +247,7 @@ TEST_F(DiskSpaceTest, OkNeedsARowAndAFolderThatCanBeMade) {
     EXPECT_EQ(Options().StoreDir, old);
 
     // The home volume's folder does not exist yet: made with its parents.
-    dialog.ListView1->topLevelItem(0)->setSelected(true);
+    dialog.ListView1->setCurrentItem(dialog.ListView1->topLevelItem(0));
     dialog.BtnOk->click();
     EXPECT_EQ(FCalls.size(), 2);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -262,7 +262,7 @@ TEST_F(DiskSpaceTest, YesThenCancelKeepsTheFolder) {
     Options().StoreDir = store;
     FAnswer = QMessageBox::Yes;
     WhenDialogShows([](TFmDiskSpace& dialog) {
-        dialog.ListView1->topLevelItem(0)->setSelected(true);
+        dialog.ListView1->setCurrentItem(dialog.ListView1->topLevelItem(0));
         dialog.BtnCancel->click();
     });
     main.CheckDiskSpace();
@@ -280,7 +280,7 @@ TEST_F(DiskSpaceTest, AChosenFolderIsMadeAndReceivesTheRecording) {
     const QString chosen = Path(u"home/Videos/Marowen"_s);
     ASSERT_FALSE(QFileInfo::exists(chosen));
     WhenDialogShows([](TFmDiskSpace& dialog) {
-        dialog.ListView1->topLevelItem(0)->setSelected(true);
+        dialog.ListView1->setCurrentItem(dialog.ListView1->topLevelItem(0));
         dialog.BtnOk->click();
     });
     main.CheckDiskSpace();
