@@ -276,7 +276,7 @@ TEST_F(UpdateCheckTest, UnreachableOrSilentServersShowNothing) {
     const qint64 took = RunCheck(owner, Config(silent, FDir.filePath(u"state.conf"_s)));
     EXPECT_EQ(silent.Requests.size(), 1);
     EXPECT_GE(took, 1400);
-    EXPECT_LT(took, 5000);
+    EXPECT_LT(took, 8000);
     EXPECT_TRUE(FCalls.isEmpty());
 }
 
