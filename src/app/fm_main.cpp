@@ -1,11 +1,14 @@
 #include "app/fm_main.h"
 
+#include "app/check_for_update.h"
+#include "app/disk_space_rows.h"
 #include "app/fm_about.h"
 #include "app/fm_exit_tip.h"
 #include "app/hotkey_text.h"
 #include "app/tray_menu.h"
 #include "control/fm_tool_bar.h"
 #include "engine/recording_job.h"
+#include "app/fm_disk_space.h"
 #include "engine/frame_log.h"
 #include "widgets/message_box.h"
 #include "app/program_icon.h"
@@ -173,6 +176,9 @@ void TFmMain::FormCreate() {
         options.WMark_TextFontInfo = FontToText(font);
     }
 
+    // 8. Nothing waits for it; it stops with the window.
+    StartUpdateCheck(this);
+
     // 9. Handled once the loop runs: after all long-lived windows exist, before any input.
     QCoreApplication::postEvent(this, new QEvent(ReadOptionsEvent));
 }
@@ -317,6 +323,18 @@ void TFmMain::BringToFront() {
         showNormal();
     raise();
     activateWindow();
+}
+
+void TFmMain::CheckDiskSpace() {
+    const int64_t free = DiskFreeBytes(Options().StoreDir);
+    if (free >= kLowDiskSpaceBytes)
+        return;
+    if (AskQuestion(this, QStringLiteral(u"提示"), LowDiskSpaceText(free),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+                    QMessageBox::Warning) != QMessageBox::Yes)
+        return;
+    TFmDiskSpace dialog(this);
+    dialog.exec();
 }
 
 // The record buttons launch the record-mode dialogs.

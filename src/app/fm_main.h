@@ -33,6 +33,11 @@ public:
     // Shows the window in front and active; a hidden window (during a recording) stays hidden.
     void BringToFront();
 
+    // Warns when the store folder's volume is low on space and offers another store folder;
+    // never cancels the launch. Called after a record-mode dialog was confirmed, before the
+    // output file name is made.
+    void CheckDiskSpace();
+
     // The frame log of the recording that just ended, when it was switched on (frame_log.h).
     std::function<std::optional<QByteArray>()> FrameLogSource;
     // Creates the recording-completed window, brings the main window to the front, applies the

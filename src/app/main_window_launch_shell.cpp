@@ -23,8 +23,10 @@ QString& TMainWindowLaunchShell::StopHotkeyStr() {
     return FmMain ? FmMain->StopHotkeyStr : g_noHotkey;
 }
 
-// The disk-space guard is not part of this build yet; the launch goes on unchecked.
-void TMainWindowLaunchShell::CheckDiskSpace() {}
+void TMainWindowLaunchShell::CheckDiskSpace() {
+    if (FmMain)
+        FmMain->CheckDiskSpace();
+}
 
 // The settings dialog is not part of this build yet.
 bool TMainWindowLaunchShell::CanOpenSettings() {

@@ -13,6 +13,6 @@ QString DefaultStoreDir();
 // The desktop's special folder; empty when it cannot be resolved. Any thread.
 QString SpecialFolderPath(TSpecialFolder folder);
 
-// Bytes available to the user on the volume of the folder part of `path`; -1 on failure.
-// Any thread.
+// Bytes available to the user on the volume of `path`: the folder itself when it exists, else
+// its nearest existing parent; -1 on failure. Any thread.
 int64_t DiskFreeBytes(const QString& path);

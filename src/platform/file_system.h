@@ -24,9 +24,15 @@ public:
 
     // Mounted, user-writable, real file systems in mount-point order.
     virtual QList<TVolume> Volumes() const = 0;
-    // Bytes available to the user on the volume holding the folder part of `path`
-    // (the path less its last component); -1 when the query fails.
+    // Bytes available to the user on the volume of `path`: the folder itself when it exists
+    // (it may be a mount point), else its nearest existing parent; -1 when the query fails.
     virtual int64_t DiskFreeBytes(const QString& path) const = 0;
+    // Whether names inside `folder` (or, when it does not exist, inside its nearest existing
+    // parent) are looked up ignoring letter case, as on FAT or SMB volumes.
+    virtual bool IgnoresCase(const QString& folder) const {
+        (void)folder;
+        return false;
+    }
     // Empty when the desktop cannot resolve the folder.
     virtual QString SpecialFolderPath(TSpecialFolder folder) const = 0;
     // Folder of the program file, with a trailing "/".

@@ -2,8 +2,12 @@
 #include "platform/linux/linux_file_system.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 using Mount = LinuxFileSystem::TMountEntry;
 
@@ -79,6 +83,59 @@ TEST(DiskFree, MeasuresFolderPartAndFailsWithMinusOne) {
     // A folder that does not exist yet is measured on the volume that would hold it.
     EXPECT_GT(fs.DiskFreeBytes(dir.path() + "/not/yet/Marowen"), 0);
     EXPECT_EQ(fs.DiskFreeBytes(QString()), -1);
+}
+
+// A store folder that is itself a mount point must be measured, not the volume above it.
+TEST(DiskFree, MeasuresTheFolderItselfWhenItExists) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/stick/Marowen"));
+    QFile file(dir.path() + "/stick/Marowen/clip.mp4");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString root = dir.path();
+    const struct {
+        QString path;
+        QString measured;
+    } cases[] = {
+        {root + "/stick/Marowen", root + "/stick/Marowen"},
+        {root + "/stick/Marowen/", root + "/stick/Marowen"},
+        {root + "/stick/./Marowen", root + "/stick/Marowen"},
+        {root + "/stick/Marowen/new", root + "/stick/Marowen"},
+        {root + "/stick/not/yet/there", root + "/stick"},
+        {root + "/stick/Marowen/clip.mp4", root + "/stick/Marowen"}, // a file: its folder
+        {"/", "/"},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxFileSystem::FolderToMeasure(c.path), c.measured) << c.path.toStdString();
+}
+
+// Where this machine has a mount point below another volume, it is measured itself.
+TEST(DiskFree, AMountPointReportsItsOwnVolume) {
+    QFile f("/proc/self/mountinfo");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const Mount& m : LinuxFileSystem::ParseMountInfo(f.readAll())) {
+        if (m.FsType != "tmpfs" || m.MountPoint == "/" || !QFileInfo(m.MountPoint).isDir())
+            continue;
+        struct statvfs own {}, parent {};
+        const QString above = QFileInfo(m.MountPoint).absolutePath();
+        if (::statvfs(QFile::encodeName(m.MountPoint).constData(), &own) != 0 ||
+            ::statvfs(QFile::encodeName(above).constData(), &parent) != 0 ||
+            own.f_fsid == parent.f_fsid || own.f_blocks == parent.f_blocks)
+            continue;
+        // Sizes tell the volumes apart even while their free space moves a little.
+        const int64_t ownSize = int64_t(own.f_blocks) * int64_t(own.f_frsize);
+        const int64_t ownFree = int64_t(own.f_bavail) * int64_t(own.f_frsize);
+        const int64_t parentFree = int64_t(parent.f_bavail) * int64_t(parent.f_frsize);
+        if (std::llabs(ownFree - parentFree) < ownSize / 10)
+            continue;
+        const int64_t measured = LinuxFileSystem().DiskFreeBytes(m.MountPoint);
+        EXPECT_LT(std::llabs(measured - ownFree), std::llabs(measured - parentFree))
+            << m.MountPoint.toStdString();
+        return;
+    }
+    GTEST_SKIP() << "no tmpfs mount point with a different volume above it";
 }
 
 TEST(SpecialFolders, ResolveToAbsolutePaths) {

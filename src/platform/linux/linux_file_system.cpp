@@ -7,11 +7,21 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
+
+#ifdef FS_CASEFOLD_FL
+constexpr int kCaseFoldFlag = FS_CASEFOLD_FL;
+#else
+constexpr int kCaseFoldFlag = 0x40000000;
+#endif
 
 QString DecodeMountField(const QByteArray& field) {
     QByteArray out;
@@ -32,7 +42,7 @@ QString DecodeMountField(const QByteArray& field) {
     return QString::fromUtf8(out);
 }
 
-// The deepest folder of `path` that exists; statvfs needs an existing path.
+// `path` when it is an existing folder, else its nearest existing parent.
 QString ExistingAncestor(QString path) {
     while (!path.isEmpty()) {
         if (QFileInfo(path).isDir())
@@ -123,23 +133,51 @@ QList<TVolume> LinuxFileSystem::Volumes() const {
                        SpecialFolderPath(TSpecialFolder::Videos));
 }
 
-int64_t LinuxFileSystem::DiskFreeBytes(const QString& path) const {
+QString LinuxFileSystem::FolderToMeasure(const QString& path) {
     if (path.isEmpty())
-        return -1;
-    // The folder part of the path; when it does not exist yet (a store folder that start-up
-    // has still to create), the volume that would hold it.
-    QString folder = QDir::cleanPath(path);
-    const int slash = folder.lastIndexOf('/');
-    folder = slash < 0    ? QStringLiteral(".")
-             : slash == 0 ? QStringLiteral("/")
-                          : folder.left(slash);
-    const QString existing = ExistingAncestor(folder);
+        return {};
+    // The folder itself may be a mount point (a stick mounted at the store folder), so it is
+    // measured, not its parent; one that does not exist yet is measured on the volume that
+    // would hold it.
+    return ExistingAncestor(QDir::cleanPath(path));
+}
+
+int64_t LinuxFileSystem::DiskFreeBytes(const QString& path) const {
+    const QString existing = FolderToMeasure(path);
     if (existing.isEmpty())
         return -1;
     struct statvfs st {};
     if (::statvfs(QFile::encodeName(existing).constData(), &st) != 0)
         return -1;
     return int64_t(st.f_bavail) * int64_t(st.f_frsize);
+}
+
+bool LinuxFileSystem::IgnoresCase(const QString& folder) const {
+    const QString existing = FolderToMeasure(folder);
+    if (existing.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(existing);
+    struct statfs fs {};
+    if (::statfs(name.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x4d44UL:     // FAT
+    case 0x2011BAB0UL: // exFAT
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x517BUL:     // SMB
+        return true;
+    default:
+        break;
+    }
+    // Folders marked case-folding on ext4 and f2fs.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool folded = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kCaseFoldFlag) != 0;
+    ::close(fd);
+    return folded;
 }
 
 QString LinuxFileSystem::SpecialFolderPath(TSpecialFolder folder) const {

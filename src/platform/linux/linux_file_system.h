@@ -9,6 +9,7 @@ class LinuxFileSystem : public IFileSystem {
 public:
     QList<TVolume> Volumes() const override;
     int64_t DiskFreeBytes(const QString& path) const override;
+    bool IgnoresCase(const QString& folder) const override;
     QString SpecialFolderPath(TSpecialFolder folder) const override;
     QString ProgramDir() const override;
 
@@ -26,4 +27,7 @@ public:
     // device, sorted by mount point. `home` and `videos` decide the home volume's candidate.
     static QList<TVolume> VolumesFrom(const QList<TMountEntry>& mounts, const QString& home,
                                       const QString& videos);
+    // The folder whose volume DiskFreeBytes measures: `path` itself when it is an existing
+    // folder, else its nearest existing parent; empty for an empty path.
+    static QString FolderToMeasure(const QString& path);
 };
