@@ -13,6 +13,7 @@
 #include "options/watermark_settings.h"
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
+#include "settings/fm_video_settings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -239,7 +240,9 @@ void TFmMain::BtnViewVideoFileClick() {
 }
 
 // Opens the settings dialog.
-void TFmMain::BtnSettingsClick() {}
+void TFmMain::BtnSettingsClick() {
+    ShowVideoSettingsDialog(this);
+}
 
 void TFmMain::BtnExitClick() {
     close();
