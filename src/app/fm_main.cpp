@@ -30,8 +30,6 @@ TFmMain* FmMain = nullptr;
 
 namespace {
 
-// Where the Help item leads.
-const char kHelpPageUrl[] = "https://marowen.example/help/";
 
 constexpr int kBorder = 16;
 constexpr int kButtonWidth = 170;
@@ -249,7 +247,11 @@ void TFmMain::BtnExitClick() {
 }
 
 void TFmMain::MnHelp1Click() {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpPageUrl)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpPageFile(Runtime().ProgramDir)));
+}
+
+QString HelpPageFile(const QString& programDir) {
+    return QDir::cleanPath(programDir + QStringLiteral("../share/marowen/help/index.html"));
 }
 
 void TFmMain::MnAboutClick() {

@@ -12,7 +12,7 @@ class QAction;
 class QMenu;
 class QPushButton;
 
-// The main window's X11 class name; it also names the single-instance lock and socket.
+// The name of the single-instance lock and socket (the windows' X11 class is "Marowen").
 inline constexpr char MainWindowClassName[] = "ERUTHGVUYTHGFDSNFUYGVREJFCRTHIJT";
 
 // The program's home: four record buttons, View File, Settings, Exit and a small menu.
@@ -82,6 +82,10 @@ private:
     TTextRegistration FTexts;
     bool FCentred = false;
 };
+
+// The manual that the Help item opens, installed beside the program (`programDir` with its
+// trailing "/"): <prefix>/share/marowen/help/index.html for <prefix>/bin/marowen.
+QString HelpPageFile(const QString& programDir);
 
 // The long-lived main window; null before start-up and after shutdown.
 extern TFmMain* FmMain;

@@ -30,8 +30,9 @@ int main(int argc, char* argv[]) {
     // The program ends when the main window closes or the tray says so, not when the last
     // visible window closes (the main window may be hidden in the tray then).
     QApplication::setQuitOnLastWindowClosed(false);
-    // The X11 window class of every window (WM_CLASS); set before the first window exists.
-    QCoreApplication::setApplicationName(QString::fromLatin1(MainWindowClassName));
+    // The X11 window class of every window (WM_CLASS "marowen", "Marowen", as the desktop entry
+    // says); set before the first window exists. The single-instance marker keeps its own name.
+    QCoreApplication::setApplicationName(QStringLiteral("Marowen"));
     PrintMessagesWhenAsked();
 
     TSingleInstance instance(QString::fromLatin1(MainWindowClassName));
