@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-int VideoSettingsClientHeight(int editHeight, int screenHeight, int frameHeight,
+int VideoSettingsClientHeight(int editHeight, int designHeight, int screenHeight, int frameHeight,
                               bool limitToScreen) {
-    int client = editHeight + (VideoSettingsDesignClientHeight - VideoSettingsDesignEditHeight);
+    int client = editHeight + (designHeight - VideoSettingsDesignEditHeight);
     if (limitToScreen)
         client = std::min(client, screenHeight - 60 - frameHeight);
-    return std::max(client, VideoSettingsDesignClientHeight);
+    return std::max(client, designHeight);
 }

@@ -44,6 +44,11 @@ constexpr int kControlHeight = 22;
 constexpr int kLabelHeight = 17;
 constexpr int kImageGroupHeight = 130;
 constexpr int kMaxMargin = 65535;
+constexpr int kPanelPadding = 4;
+// The watermark groups' third row: the path or text edit and the Browse or Font button.
+constexpr int kEditTop = 78;
+constexpr int kEditRight = 80 + 291;
+constexpr int kBrowseLeft = 379;
 
 const char kTitle[] = "Marowen";
 
@@ -74,9 +79,11 @@ QSpinBox* MakeSpin(QWidget* parent, int x, int y, int width, int maximum) {
     return spin;
 }
 
-// A group box holding one panel on which the controls sit at their design places.
-QWidget* PanelOf(QGroupBox* group) {
+// A group box holding one panel on which the controls sit at their design places; the panel
+// keeps room for the lowest and rightmost of them.
+QWidget* PanelOf(QGroupBox* group, int width, int height) {
     auto* panel = new QWidget(group);
+    panel->setMinimumSize(width + kPanelPadding, height + kPanelPadding);
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
@@ -150,6 +157,10 @@ TFmVideoSettings::TFmVideoSettings(QWidget* parent)
     ChooseFont = [this](const TFontRecord& initial) { return RunFontDialog(this, initial); };
     PictureFilter = PictureFilters(QStringLiteral("Bitmaps "));
     CreateControls();
+    // The design size, or more where this style's tab bar and group titles need it.
+    layout()->activate();
+    FDesignClientSize = layout()->totalMinimumSize().expandedTo(
+        QSize(kClientWidth, VideoSettingsDesignClientHeight));
     RegisterTexts();
     FormCreate();
 }
@@ -181,7 +192,7 @@ void TFmVideoSettings::CreateGeneralPage() {
     TabGeneral = new QWidget;
     PageControl->addTab(TabGeneral, QStringLiteral("General"));
     GroupBoxGeneral = new QGroupBox(TabGeneral);
-    QWidget* p = PanelOf(GroupBoxGeneral);
+    QWidget* p = PanelOf(GroupBoxGeneral, 374 + kButtonWidth, 208 + kButtonHeight);
 
     LabelFileFormat = MakeLabel(QStringLiteral("File Format:"), p, 10, 12, 100);
     ComboBoxFileFormat = MakeList(FileFormatRows(), p, 112, 8, 250);
@@ -263,7 +274,8 @@ void TFmVideoSettings::CreateWaterMarkPage() {
         QPushButton* Button;
     };
     auto makeGroup = [&](QGroupBox* group, const QString& nameLabel, const QString& buttonText) {
-        QWidget* p = PanelOf(group);
+        QWidget* p =
+            PanelOf(group, kBrowseLeft + kButtonWidth, kEditTop + VideoSettingsDesignEditHeight);
         TGroup g;
         g.Horizontal = MakeLabel(QStringLiteral("Horizontal:"), p, 10, 14, 68);
         g.HorList = MakeList(horizontal, p, 80, 10, 90);
@@ -277,9 +289,9 @@ void TFmVideoSettings::CreateWaterMarkPage() {
         g.Pixel2 = MakeLabel(QStringLiteral("Pixels"), p, 342, 48, 60);
         g.Name = MakeLabel(nameLabel, p, 10, 82, 68);
         g.Edit = new QLineEdit(p);
-        g.Edit->setGeometry(80, 78, 291, VideoSettingsDesignEditHeight);
+        g.Edit->setGeometry(80, kEditTop, kEditRight - 80, VideoSettingsDesignEditHeight);
         g.Button = MakeButton(buttonText, p);
-        g.Button->move(379, 76);
+        g.Button->move(kBrowseLeft, kEditTop - 2);
         g.Horizontal->setBuddy(g.HorList);
         g.Margin1->setBuddy(g.HorMargin);
         g.Vertical->setBuddy(g.VerList);
@@ -321,6 +333,7 @@ void TFmVideoSettings::CreateWaterMarkPage() {
     LabelWaterMarkText = text.Name;
     EditWaterMarkText = text.Edit;
     BtnFont = text.Button;
+    FTextPanel = EditWaterMarkText->parentWidget();
 
     BtnDefaultWaterMark = MakeButton(QStringLiteral("Default"), TabSheetWaterMark);
     BtnDefaultWaterMark->setEnabled(false);
@@ -527,17 +540,20 @@ void TFmVideoSettings::SetWaterMarkFont(const TFontRecord& font) {
     palette.setColor(QPalette::Text, font.ToQColor());
     EditWaterMarkText->setPalette(palette);
     // The edit is as high as its font needs, never lower than the design.
-    EditWaterMarkText->setFixedHeight(
-        std::max(VideoSettingsDesignEditHeight, EditWaterMarkText->sizeHint().height()));
+    const int editHeight =
+        std::max(VideoSettingsDesignEditHeight, EditWaterMarkText->sizeHint().height());
+    EditWaterMarkText->setFixedHeight(editHeight);
+    FTextPanel->setMinimumHeight(kEditTop + editHeight + kPanelPadding);
 }
 
 void TFmVideoSettings::ApplyHeightRule(bool limitToScreen) {
     const QScreen* s = screen();
     const QRect screenRect = s ? s->geometry() : QRect(0, 0, 0, 0);
     const int frameHeight = frameGeometry().height() - geometry().height();
-    const int client = VideoSettingsClientHeight(EditWaterMarkText->height(), screenRect.height(),
-                                                 frameHeight, limitToScreen && s);
-    setFixedSize(kClientWidth, client);
+    const int client =
+        VideoSettingsClientHeight(EditWaterMarkText->height(), FDesignClientSize.height(),
+                                  screenRect.height(), frameHeight, limitToScreen && s);
+    setFixedSize(FDesignClientSize.width(), client);
     if (limitToScreen && s)
         move(x(), CentredTop(screenRect.y(), screenRect.height(), client + frameHeight));
 }

@@ -133,6 +133,8 @@ private:
 
     TTextRegistration FTexts;
     TFontRecord FWaterMarkFont;
+    QWidget* FTextPanel = nullptr;
+    QSize FDesignClientSize;
     bool FCentred = false;
 };
 

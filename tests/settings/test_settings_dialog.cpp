@@ -1,3 +1,4 @@
+#include "app/qt_print.h"
 #include "engine/canvas_buffer.h"
 #include "engine/watermark_painter.h"
 #include "lang/apply_language.h"
@@ -216,7 +217,8 @@ TEST_F(SettingsDialogTest, OkWritesTheOptionsAndTheFile) {
     EXPECT_EQ(o.WMark_TextFontInfo, FontToText(d->WaterMarkFont()));
     EXPECT_EQ(Runtime().WatermarkFont, d->WaterMarkFont());
     const QByteArray file = SettingsFile();
-    EXPECT_TRUE(file.contains("VideoSize=Auto\n") || file.contains("VideoSize=Auto\r\n")) << file;
+    EXPECT_TRUE(file.contains("VideoSize=Auto\n") || file.contains("VideoSize=Auto\r\n"))
+        << file.toStdString();
     EXPECT_TRUE(file.contains("VideoType=MOV"));
     EXPECT_TRUE(file.contains("WMark_TextStr=Marowen"));
 
@@ -291,7 +293,8 @@ TEST_F(SettingsDialogTest, FailedSaveIsShownAndChangesNothing) {
     d->BtnOk->click();
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_EQ(Messages[0].Title, "Marowen");
-    EXPECT_TRUE(Messages[0].Text.startsWith(u"Unable to write to"_s)) << Messages[0].Text;
+    EXPECT_TRUE(Messages[0].Text.startsWith(u"Unable to write to"_s))
+        << Messages[0].Text.toStdString();
     EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(Options(), before);
@@ -365,6 +368,8 @@ TEST_F(SettingsDialogTest, WatermarkDefaultButton) {
 
 TEST_F(SettingsDialogTest, LargeFontMakesTheDialogTaller) {
     const auto d = OpenShown();
+    d->PageControl->setCurrentWidget(d->TabSheetWaterMark);
+    QTest::qWait(20);
     const int height = d->height();
     const int editHeight = d->EditWaterMarkText->height();
     const QRect screen = d->screen()->geometry();
@@ -508,12 +513,17 @@ TEST_F(SettingsDialogTest, PlatformDialogsAreOpenedWithTheirSettings) {
     OnNextModal([&](QWidget* modal) {
         auto* fonts = qobject_cast<TFontColorDialog*>(modal);
         ASSERT_NE(fonts, nullptr);
-        EXPECT_EQ(fonts->SelectedFont().pixelSize(), d->EditWaterMarkText->font().pixelSize());
+        EXPECT_EQ(TFontRecord::FromQFont(fonts->SelectedFont(), QColor()).Size,
+                  d->WaterMarkFont().Size);
         EXPECT_FALSE(fonts->SelectedColor().has_value());
         seen = true;
+        fonts->accept();
     });
+    const TFontRecord font = d->WaterMarkFont();
     d->BtnFont->click();
     EXPECT_TRUE(seen);
+    // Confirmed as it was shown: nothing changed.
+    EXPECT_EQ(d->WaterMarkFont(), font);
     EXPECT_FALSE(d->BtnDefaultWaterMark->isEnabled());
 }
 
@@ -577,7 +587,7 @@ TEST_F(SettingsDialogTest, PreviewOfAMissingOrBrokenImage) {
     d->BtnPreviewWaterMark->click();
     ASSERT_EQ(Messages.size(), 2);
     EXPECT_EQ(Messages[1].Title, "Marowen");
-    EXPECT_TRUE(Messages[1].Text.startsWith(broken)) << Messages[1].Text;
+    EXPECT_TRUE(Messages[1].Text.startsWith(broken)) << Messages[1].Text.toStdString();
     EXPECT_GT(Messages[1].Text.size(), broken.size() + 3);
     EXPECT_TRUE(d->findChildren<TFmWatePreview*>().isEmpty());
     EXPECT_TRUE(d->isVisible());

@@ -171,19 +171,21 @@ TEST(VideoSettingsValues, WatermarkDefaultRule) {
 
 TEST(DialogHeightRule, GrowsWithTheEditUpToTheScreen) {
     const struct {
-        int edit, screen, frame;
+        int edit, design, screen, frame;
         bool limit;
         int expected;
     } cases[] = {
-        {21, 1080, 0, true, 386},     // the design
-        {80, 1080, 30, true, 445},    // grows by as much as the edit
-        {700, 1080, 30, true, 990},   // 1080 - 60 - 30 of frame
-        {700, 1080, 30, false, 1065}, // the Default button's rule has no screen limit
-        {15, 1080, 0, true, 386},     // never below the design
-        {80, 400, 0, true, 386},      // a tiny screen still gets the design height
+        {21, 386, 1080, 0, true, 386},     // the design
+        {80, 386, 1080, 30, true, 445},    // grows by as much as the edit
+        {80, 400, 1080, 30, true, 459},    // also where the style needs more room
+        {700, 386, 1080, 30, true, 990},   // 1080 - 60 - 30 of frame
+        {700, 386, 1080, 30, false, 1065}, // the Default button's rule has no screen limit
+        {15, 386, 1080, 0, true, 386},     // never below the design
+        {80, 386, 400, 0, true, 386},      // a tiny screen still gets the design height
     };
     for (const auto& c : cases)
-        EXPECT_EQ(VideoSettingsClientHeight(c.edit, c.screen, c.frame, c.limit), c.expected)
+        EXPECT_EQ(VideoSettingsClientHeight(c.edit, c.design, c.screen, c.frame, c.limit),
+                  c.expected)
             << c.edit << " " << c.screen;
     EXPECT_EQ(CentredTop(0, 1080, 480), 300);
     EXPECT_EQ(CentredTop(100, 1081, 480), 400);
