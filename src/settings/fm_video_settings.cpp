@@ -15,6 +15,7 @@
 #include "settings/picture_dialog_start.h"
 #include "settings/watermark_preview_picture.h"
 #include "widgets/message_box.h"
+#include "widgets/spin_edit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -22,12 +23,12 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <limits>
@@ -72,11 +73,19 @@ QComboBox* MakeList(const QStringList& rows, QWidget* parent, int x, int y, int 
     return list;
 }
 
-QSpinBox* MakeSpin(QWidget* parent, int x, int y, int width, int maximum) {
-    auto* spin = new QSpinBox(parent);
+TSpinEdit* MakeSpin(QWidget* parent, int x, int y, int width, int maximum, int maxDigits) {
+    auto* spin = new TSpinEdit(parent);
     spin->setRange(0, maximum);
+    spin->SetMaxLength(maxDigits);
     spin->setGeometry(x, y, width, kControlHeight);
     return spin;
+}
+
+// Runs `rule` on every change of the spin edit's text, typed or set by the program (a set
+// value changes the text without the field's own change signal).
+void ConnectChange(TSpinEdit* spin, TFmVideoSettings* dialog, void (TFmVideoSettings::*rule)()) {
+    QObject::connect(spin, &TSpinEdit::Change, dialog, rule);
+    QObject::connect(spin, &QSpinBox::textChanged, dialog, rule);
 }
 
 // A group box holding one panel on which the controls sit at their design places; the panel
@@ -169,6 +178,11 @@ void TFmVideoSettings::CreateControls() {
     PageControl = new QTabWidget(this);
     CreateGeneralPage();
     CreateWaterMarkPage();
+    // Enter in a number field is the dialog's (eventFilter).
+    for (TSpinEdit* spin : findChildren<TSpinEdit*>()) {
+        spin->installEventFilter(this);
+        spin->Edit()->installEventFilter(this);
+    }
 
     BtnOk = MakeButton(QStringLiteral("Ok"), this);
     BtnCancel = MakeButton(QStringLiteral("Cancel"), this);
@@ -207,10 +221,10 @@ void TFmVideoSettings::CreateGeneralPage() {
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label1->setPalette(red);
     LabelLimitSize = MakeLabel(QStringLiteral("Limit File Size:"), p, 10, 133, 100);
-    SpinEditLimitSize = MakeSpin(p, 112, 128, 250, std::numeric_limits<int>::max());
+    SpinEditLimitSize = MakeSpin(p, 112, 128, 250, std::numeric_limits<int>::max(), 10);
     LabelMB = MakeLabel(QStringLiteral("MB(0 Unlimit)"), p, 374, 133, 90);
     LabelLimitTime = MakeLabel(QStringLiteral("Limit Video Time:"), p, 10, 174, 100);
-    SpinEditLimitTime = MakeSpin(p, 112, 169, 250, std::numeric_limits<int>::max());
+    SpinEditLimitTime = MakeSpin(p, 112, 169, 250, std::numeric_limits<int>::max(), 10);
     LabelMin = MakeLabel(QStringLiteral("Min(0 Unlimit)"), p, 374, 174, 90);
     LabelStoreFolder = MakeLabel(QStringLiteral("Store Folder:"), p, 10, 214, 100);
     EditStoreDir = new QLineEdit(p);
@@ -242,8 +256,8 @@ void TFmVideoSettings::CreateGeneralPage() {
 
     for (QComboBox* list : {ComboBoxFileFormat, ComboBoxVideoRate, ComboBoxVideoSize})
         connect(list, &QComboBox::currentIndexChanged, this, &TFmVideoSettings::GeneralDefaultRule);
-    for (QSpinBox* spin : {SpinEditLimitSize, SpinEditLimitTime})
-        connect(spin, &QSpinBox::textChanged, this, &TFmVideoSettings::GeneralDefaultRule);
+    for (TSpinEdit* spin : {SpinEditLimitSize, SpinEditLimitTime})
+        ConnectChange(spin, this, &TFmVideoSettings::GeneralDefaultRule);
     connect(BtnGeneralDefault, &QPushButton::clicked, this,
             &TFmVideoSettings::BtnGeneralDefaultClick);
     connect(BtnChange, &QPushButton::clicked, this, &TFmVideoSettings::BtnChangeClick);
@@ -262,12 +276,12 @@ void TFmVideoSettings::CreateWaterMarkPage() {
         QLabel* Horizontal;
         QComboBox* HorList;
         QLabel* Margin1;
-        QSpinBox* HorMargin;
+        TSpinEdit* HorMargin;
         QLabel* Pixel1;
         QLabel* Vertical;
         QComboBox* VerList;
         QLabel* Margin2;
-        QSpinBox* VerMargin;
+        TSpinEdit* VerMargin;
         QLabel* Pixel2;
         QLabel* Name;
         QLineEdit* Edit;
@@ -280,12 +294,12 @@ void TFmVideoSettings::CreateWaterMarkPage() {
         g.Horizontal = MakeLabel(QStringLiteral("Horizontal:"), p, 10, 14, 68);
         g.HorList = MakeList(horizontal, p, 80, 10, 90);
         g.Margin1 = MakeLabel(QStringLiteral("Margin:"), p, 200, 14, 48);
-        g.HorMargin = MakeSpin(p, 250, 9, 82, kMaxMargin);
+        g.HorMargin = MakeSpin(p, 250, 9, 82, kMaxMargin, 5);
         g.Pixel1 = MakeLabel(QStringLiteral("Pixels"), p, 342, 14, 60);
         g.Vertical = MakeLabel(QStringLiteral("Vertical:"), p, 10, 48, 68);
         g.VerList = MakeList(vertical, p, 80, 44, 90);
         g.Margin2 = MakeLabel(QStringLiteral("Margin:"), p, 200, 48, 48);
-        g.VerMargin = MakeSpin(p, 250, 43, 82, kMaxMargin);
+        g.VerMargin = MakeSpin(p, 250, 43, 82, kMaxMargin, 5);
         g.Pixel2 = MakeLabel(QStringLiteral("Pixels"), p, 342, 48, 60);
         g.Name = MakeLabel(nameLabel, p, 10, 82, 68);
         g.Edit = new QLineEdit(p);
@@ -353,9 +367,9 @@ void TFmVideoSettings::CreateWaterMarkPage() {
                             ComboBoxTextVertical})
         connect(list, &QComboBox::currentIndexChanged, this,
                 &TFmVideoSettings::WaterMarkDefaultRule);
-    for (QSpinBox* spin : {SpinEditImageHorizontalMargin, SpinEditImageVerticalMargin,
-                           SpinEditTextHorizontalMargin, SpinEditTextVerticalMargin})
-        connect(spin, &QSpinBox::textChanged, this, &TFmVideoSettings::WaterMarkDefaultRule);
+    for (TSpinEdit* spin : {SpinEditImageHorizontalMargin, SpinEditImageVerticalMargin,
+                            SpinEditTextHorizontalMargin, SpinEditTextVerticalMargin})
+        ConnectChange(spin, this, &TFmVideoSettings::WaterMarkDefaultRule);
     for (QLineEdit* edit : {EditWaterMarkImage, EditWaterMarkText})
         connect(edit, &QLineEdit::textChanged, this, &TFmVideoSettings::WaterMarkDefaultRule);
     connect(BtnDefaultWaterMark, &QPushButton::clicked, this,
@@ -474,21 +488,21 @@ void TFmVideoSettings::FormCreate() {
     ComboBoxFileFormat->setCurrentIndex(v.FileFormatRow);
     ComboBoxVideoRate->setCurrentIndex(v.VideoRateRow);
     ComboBoxVideoSize->setCurrentIndex(v.VideoSizeRow);
-    SpinEditLimitSize->setValue(int(v.LimitSize));
-    SpinEditLimitTime->setValue(int(v.LimitTime));
+    SpinEditLimitSize->SetValue(int(v.LimitSize));
+    SpinEditLimitTime->SetValue(int(v.LimitTime));
     EditStoreDir->setText(v.StoreDir);
     // 5.
     GeneralDefaultRule();
     // 6.
     ComboBoxImageHorizontal->setCurrentIndex(v.Image.HorAlign);
     ComboBoxImageVertical->setCurrentIndex(v.Image.VerAlign);
-    SpinEditImageHorizontalMargin->setValue(int(v.Image.HorMargin));
-    SpinEditImageVerticalMargin->setValue(int(v.Image.VerMargin));
+    SpinEditImageHorizontalMargin->SetValue(int(v.Image.HorMargin));
+    SpinEditImageVerticalMargin->SetValue(int(v.Image.VerMargin));
     EditWaterMarkImage->setText(v.ImageFileName);
     ComboBoxTextHorizontal->setCurrentIndex(v.Text.HorAlign);
     ComboBoxTextVertical->setCurrentIndex(v.Text.VerAlign);
-    SpinEditTextHorizontalMargin->setValue(int(v.Text.HorMargin));
-    SpinEditTextVerticalMargin->setValue(int(v.Text.VerMargin));
+    SpinEditTextHorizontalMargin->SetValue(int(v.Text.HorMargin));
+    SpinEditTextVerticalMargin->SetValue(int(v.Text.VerMargin));
     EditWaterMarkText->setText(v.TextStr);
     // 7. The edit shows the text as it will be drawn.
     TFontRecord font;
@@ -514,14 +528,14 @@ TVideoSettingsValues TFmVideoSettings::Values() const {
     v.FileFormatRow = ComboBoxFileFormat->currentIndex();
     v.VideoRateRow = ComboBoxVideoRate->currentIndex();
     v.VideoSizeRow = ComboBoxVideoSize->currentIndex();
-    v.LimitSize = SpinEditLimitSize->value();
-    v.LimitTime = SpinEditLimitTime->value();
+    v.LimitSize = SpinEditLimitSize->Value();
+    v.LimitTime = SpinEditLimitTime->Value();
     v.StoreDir = EditStoreDir->text();
     v.Image = {ComboBoxImageHorizontal->currentIndex(), ComboBoxImageVertical->currentIndex(),
-               SpinEditImageHorizontalMargin->value(), SpinEditImageVerticalMargin->value()};
+               SpinEditImageHorizontalMargin->Value(), SpinEditImageVerticalMargin->Value()};
     v.ImageFileName = EditWaterMarkImage->text();
     v.Text = {ComboBoxTextHorizontal->currentIndex(), ComboBoxTextVertical->currentIndex(),
-              SpinEditTextHorizontalMargin->value(), SpinEditTextVerticalMargin->value()};
+              SpinEditTextHorizontalMargin->Value(), SpinEditTextVerticalMargin->Value()};
     v.TextStr = EditWaterMarkText->text();
     v.TextFont = FWaterMarkFont;
     return v;
@@ -580,6 +594,22 @@ void TFmVideoSettings::showEvent(QShowEvent* e) {
     move(topLeft);
 }
 
+// Enter in a number field presses OK at once, with the number as typed: the field keeps its
+// range only when it is left, and would otherwise put the number back before OK reads it.
+bool TFmVideoSettings::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && qobject_cast<QWidget*>(watched)) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        auto* spin = qobject_cast<TSpinEdit*>(watched);
+        if (!spin)
+            spin = qobject_cast<TSpinEdit*>(static_cast<QWidget*>(watched)->parentWidget());
+        if (spin && (key == Qt::Key_Return || key == Qt::Key_Enter) && BtnOk->isEnabled()) {
+            BtnOk->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
 void TFmVideoSettings::GeneralDefaultRule() {
     const TVideoSettingsValues v = Values();
     BtnGeneralDefault->setEnabled(GeneralDiffersFromDefault(v));
@@ -594,8 +624,8 @@ void TFmVideoSettings::BtnGeneralDefaultClick() {
     ComboBoxFileFormat->setCurrentIndex(0);
     ComboBoxVideoRate->setCurrentIndex(DefaultVideoRateRow);
     ComboBoxVideoSize->setCurrentIndex(0);
-    SpinEditLimitSize->setValue(0);
-    SpinEditLimitTime->setValue(0);
+    SpinEditLimitSize->SetValue(0);
+    SpinEditLimitTime->SetValue(0);
     GeneralDefaultRule();
 }
 
@@ -610,9 +640,9 @@ void TFmVideoSettings::BtnDefaultWaterMarkClick() {
     for (QComboBox* list : {ComboBoxImageHorizontal, ComboBoxImageVertical, ComboBoxTextHorizontal,
                             ComboBoxTextVertical})
         list->setCurrentIndex(0);
-    for (QSpinBox* spin : {SpinEditImageHorizontalMargin, SpinEditImageVerticalMargin,
-                           SpinEditTextHorizontalMargin, SpinEditTextVerticalMargin})
-        spin->setValue(0);
+    for (TSpinEdit* spin : {SpinEditImageHorizontalMargin, SpinEditImageVerticalMargin,
+                            SpinEditTextHorizontalMargin, SpinEditTextVerticalMargin})
+        spin->SetValue(0);
     EditWaterMarkImage->clear();
     EditWaterMarkText->clear();
     SetWaterMarkFont(LabelFontRecord());

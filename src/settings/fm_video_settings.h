@@ -14,9 +14,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QWidget;
+class TSpinEdit;
 
 // The settings dialog: output format, frame rate, frame size, limits and store folder on the
 // General page, the image and text watermarks on the Watermark page. It edits copies of the
@@ -55,10 +55,10 @@ public:
     QComboBox* ComboBoxVideoSize;
     QLabel* Label1;
     QLabel* LabelLimitSize;
-    QSpinBox* SpinEditLimitSize;
+    TSpinEdit* SpinEditLimitSize;
     QLabel* LabelMB;
     QLabel* LabelLimitTime;
-    QSpinBox* SpinEditLimitTime;
+    TSpinEdit* SpinEditLimitTime;
     QLabel* LabelMin;
     QLabel* LabelStoreFolder;
     QLineEdit* EditStoreDir;
@@ -70,12 +70,12 @@ public:
     QLabel* LabelImageHorizontal;
     QComboBox* ComboBoxImageHorizontal;
     QLabel* LabelMargin1;
-    QSpinBox* SpinEditImageHorizontalMargin;
+    TSpinEdit* SpinEditImageHorizontalMargin;
     QLabel* LabelPixel1;
     QLabel* LabelImageVertical;
     QComboBox* ComboBoxImageVertical;
     QLabel* LabelMargin2;
-    QSpinBox* SpinEditImageVerticalMargin;
+    TSpinEdit* SpinEditImageVerticalMargin;
     QLabel* LabelPixel2;
     QLabel* LabelWaterMarkImage;
     QLineEdit* EditWaterMarkImage;
@@ -84,12 +84,12 @@ public:
     QLabel* LabelTextHorizontal;
     QComboBox* ComboBoxTextHorizontal;
     QLabel* LabelMargin3;
-    QSpinBox* SpinEditTextHorizontalMargin;
+    TSpinEdit* SpinEditTextHorizontalMargin;
     QLabel* LabelPixel3;
     QLabel* LabelTextVertical;
     QComboBox* ComboBoxTextVertical;
     QLabel* LabelMargin4;
-    QSpinBox* SpinEditTextVerticalMargin;
+    TSpinEdit* SpinEditTextVerticalMargin;
     QLabel* LabelPixel4;
     QLabel* LabelWaterMarkText;
     QLineEdit* EditWaterMarkText;
@@ -107,6 +107,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void CreateControls();

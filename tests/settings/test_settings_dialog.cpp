@@ -11,6 +11,7 @@
 #include "settings/font_color_dialog.h"
 #include "settings/watermark_preview_picture.h"
 #include "widgets/message_box.h"
+#include "widgets/spin_edit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,12 +136,12 @@ TEST_F(SettingsDialogTest, LoadsTheOptions) {
         EXPECT_EQ(d->ComboBoxVideoRate->currentText(), c.rateRow);
         EXPECT_EQ(d->ComboBoxFileFormat->currentText(), c.typeRow);
         EXPECT_EQ(d->ComboBoxVideoSize->currentText(), c.sizeRow);
-        EXPECT_EQ(d->SpinEditLimitSize->value(), 12);
-        EXPECT_EQ(d->SpinEditLimitTime->value(), 34);
+        EXPECT_EQ(d->SpinEditLimitSize->Value(), 12);
+        EXPECT_EQ(d->SpinEditLimitTime->Value(), 34);
         EXPECT_EQ(d->EditStoreDir->text(), Options().StoreDir);
         EXPECT_EQ(d->ComboBoxImageHorizontal->currentIndex(), 1);
         EXPECT_EQ(d->ComboBoxTextVertical->currentIndex(), 2);
-        EXPECT_EQ(d->SpinEditTextHorizontalMargin->value(), 77);
+        EXPECT_EQ(d->SpinEditTextHorizontalMargin->Value(), 77);
         EXPECT_EQ(d->EditWaterMarkImage->text(), "/a/b.bmp");
         EXPECT_EQ(d->EditWaterMarkText->text(), "mark");
         EXPECT_EQ(d->PageControl->currentWidget(), d->TabGeneral);
@@ -160,15 +160,15 @@ TEST_F(SettingsDialogTest, GeneralDefaultButtonAndSizeHint) {
 
     d->ComboBoxFileFormat->setCurrentIndex(2);
     d->ComboBoxVideoRate->setCurrentIndex(0);
-    d->SpinEditLimitSize->setValue(100);
-    d->SpinEditLimitTime->setValue(5);
+    d->SpinEditLimitSize->SetValue(100);
+    d->SpinEditLimitTime->SetValue(5);
     d->EditStoreDir->setText(u"/chosen/folder"_s);
     d->BtnGeneralDefault->click();
     EXPECT_EQ(d->ComboBoxFileFormat->currentText(), "WMV");
     EXPECT_EQ(d->ComboBoxVideoRate->currentText(), "15");
     EXPECT_EQ(d->ComboBoxVideoSize->currentIndex(), 0);
-    EXPECT_EQ(d->SpinEditLimitSize->value(), 0);
-    EXPECT_EQ(d->SpinEditLimitTime->value(), 0);
+    EXPECT_EQ(d->SpinEditLimitSize->Value(), 0);
+    EXPECT_EQ(d->SpinEditLimitTime->Value(), 0);
     EXPECT_EQ(d->EditStoreDir->text(), "/chosen/folder");
     EXPECT_FALSE(d->BtnGeneralDefault->isEnabled());
     EXPECT_TRUE(d->Label1->isHidden());
@@ -178,8 +178,8 @@ TEST_F(SettingsDialogTest, GeneralDefaultButtonAndSizeHint) {
         [](TFmVideoSettings& s) { s.ComboBoxFileFormat->setCurrentIndex(1); },
         [](TFmVideoSettings& s) { s.ComboBoxVideoRate->setCurrentIndex(13); },
         [](TFmVideoSettings& s) { s.ComboBoxVideoSize->setCurrentIndex(5); },
-        [](TFmVideoSettings& s) { s.SpinEditLimitSize->setValue(1); },
-        [](TFmVideoSettings& s) { s.SpinEditLimitTime->setValue(1); },
+        [](TFmVideoSettings& s) { s.SpinEditLimitSize->SetValue(1); },
+        [](TFmVideoSettings& s) { s.SpinEditLimitTime->SetValue(1); },
     };
     for (const auto& change : changes) {
         d->BtnGeneralDefault->click();
@@ -197,10 +197,10 @@ TEST_F(SettingsDialogTest, OkWritesTheOptionsAndTheFile) {
     EXPECT_EQ(d->ComboBoxVideoSize->itemText(0), u"自动"_s);
     d->ComboBoxFileFormat->setCurrentText(u"MOV"_s);
     d->ComboBoxVideoRate->setCurrentText(u"20"_s);
-    d->SpinEditLimitTime->setValue(9);
+    d->SpinEditLimitTime->SetValue(9);
     d->EditWaterMarkText->setText(u"Marowen"_s);
     d->ComboBoxTextHorizontal->setCurrentIndex(2);
-    d->SpinEditImageVerticalMargin->setValue(17);
+    d->SpinEditImageVerticalMargin->SetValue(17);
     d->BtnOk->click();
 
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -250,6 +250,52 @@ TEST_F(SettingsDialogTest, AlignmentOutsideTheListsLeavesNoSelection) {
     d->BtnOk->click();
     EXPECT_EQ(Options().WMark_ImageHorAlign, -1);
     EXPECT_EQ(Options().WMark_TextVerAlign, -1);
+}
+
+// The margin's range is kept when the field is left; OK pressed by Enter in the field takes
+// the number as typed.
+TEST_F(SettingsDialogTest, MarginBeyondItsRange) {
+    {
+        const auto d = OpenShown();
+        d->PageControl->setCurrentWidget(d->TabSheetWaterMark);
+        TSpinEdit* margin = d->SpinEditTextHorizontalMargin;
+        margin->setFocus();
+        margin->Edit()->selectAll();
+        QTest::keyClicks(margin->Edit(), u"70000"_s);
+        EXPECT_EQ(margin->Value(), 70000);
+        EXPECT_TRUE(d->BtnDefaultWaterMark->isEnabled());
+        d->EditWaterMarkText->setFocus();
+        EXPECT_EQ(margin->Value(), 65535);
+        d->BtnOk->click();
+        EXPECT_EQ(Options().WMark_TextHorAlignMargin, 65535);
+    }
+    {
+        const auto d = OpenShown();
+        d->PageControl->setCurrentWidget(d->TabSheetWaterMark);
+        TSpinEdit* margin = d->SpinEditImageVerticalMargin;
+        margin->setFocus();
+        margin->Edit()->selectAll();
+        QTest::keyClicks(margin->Edit(), u"70000"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        EXPECT_EQ(Options().WMark_ImageVerAlignMargin, 70000);
+        EXPECT_TRUE(SettingsFile().contains("WMark_ImageVerAlignMargin=70000"));
+    }
+    {
+        // At most five digits can be typed into a margin, ten into a limit.
+        const auto d = OpenShown();
+        d->SpinEditLimitSize->setFocus();
+        d->SpinEditLimitSize->Edit()->selectAll();
+        QTest::keyClicks(d->SpinEditLimitSize->Edit(), u"123456789012"_s);
+        EXPECT_EQ(d->SpinEditLimitSize->Value(), 1234567890);
+        d->PageControl->setCurrentWidget(d->TabSheetWaterMark);
+        TSpinEdit* margin = d->SpinEditImageHorizontalMargin;
+        margin->setFocus();
+        margin->Edit()->selectAll();
+        QTest::keyClicks(margin->Edit(), u"1234567"_s);
+        EXPECT_EQ(margin->Value(), 12345);
+    }
 }
 
 TEST_F(SettingsDialogTest, MissingImageStopsOkOnTheWatermarkPage) {
@@ -309,7 +355,7 @@ TEST_F(SettingsDialogTest, CancelLeavesEverythingAsItWas) {
     const std::optional<TFontRecord> fontBefore = Runtime().WatermarkFont;
     const auto d = OpenShown();
     d->ComboBoxVideoSize->setCurrentIndex(3);
-    d->SpinEditLimitSize->setValue(40);
+    d->SpinEditLimitSize->SetValue(40);
     d->ChooseFolder = [this](const QString&, const QString&) { return std::optional(FDir.path()); };
     d->BtnChange->click();
     d->ChooseFont = [](const TFontRecord&) { return PointFont(20); };
@@ -333,10 +379,10 @@ TEST_F(SettingsDialogTest, WatermarkDefaultButton) {
         [](TFmVideoSettings& s) { s.ComboBoxImageVertical->setCurrentIndex(2); },
         [](TFmVideoSettings& s) { s.ComboBoxTextHorizontal->setCurrentIndex(2); },
         [](TFmVideoSettings& s) { s.ComboBoxTextVertical->setCurrentIndex(1); },
-        [](TFmVideoSettings& s) { s.SpinEditImageHorizontalMargin->setValue(1); },
-        [](TFmVideoSettings& s) { s.SpinEditImageVerticalMargin->setValue(2); },
-        [](TFmVideoSettings& s) { s.SpinEditTextHorizontalMargin->setValue(3); },
-        [](TFmVideoSettings& s) { s.SpinEditTextVerticalMargin->setValue(4); },
+        [](TFmVideoSettings& s) { s.SpinEditImageHorizontalMargin->SetValue(1); },
+        [](TFmVideoSettings& s) { s.SpinEditImageVerticalMargin->SetValue(2); },
+        [](TFmVideoSettings& s) { s.SpinEditTextHorizontalMargin->SetValue(3); },
+        [](TFmVideoSettings& s) { s.SpinEditTextVerticalMargin->SetValue(4); },
         [](TFmVideoSettings& s) { s.EditWaterMarkImage->setText(u"a"_s); },
         [](TFmVideoSettings& s) { s.EditWaterMarkText->setText(u"b"_s); },
         [](TFmVideoSettings& s) {
