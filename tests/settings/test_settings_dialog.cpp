@@ -1,3 +1,5 @@
+#include "app/fake_file_system.h"
+#include "app/fm_main.h"
 #include "app/qt_print.h"
 #include "engine/canvas_buffer.h"
 #include "engine/watermark_painter.h"
@@ -709,6 +711,30 @@ TEST_F(SettingsDialogTest, ShowVideoSettingsDialogAppliesTextsAndDestroysTheDial
     ShowVideoSettingsDialog(&owner);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(owner.findChildren<TFmVideoSettings*>().isEmpty());
+}
+
+TEST_F(SettingsDialogTest, MainWindowSettingsButtonOpensTheDialog) {
+    TFakeFileSystem files(FDir.filePath(u"fs"_s));
+    SetFileSystemForTesting(&files);
+    {
+        TFmMain main;
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        QCoreApplication::sendPostedEvents(&main); // reads the options, applies the texts
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TFmVideoSettings*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->parentWidget(), &main);
+            EXPECT_EQ(dialog->windowTitle(), u"设置"_s);
+            seen = true;
+            dialog->BtnCancel->click();
+        });
+        main.BtnSettings->click();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(main.findChildren<TFmVideoSettings*>().isEmpty());
+    }
+    SetFileSystemForTesting(nullptr);
 }
 
 } // namespace
