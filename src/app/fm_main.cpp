@@ -23,6 +23,7 @@
 #include "platform/file_system.h"
 #include "ringtone/fm_ring_make.h"
 #include "setup/record_launch.h"
+#include "settings/fm_video_settings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -359,7 +360,9 @@ void TFmMain::BtnViewVideoFileClick() {
 }
 
 // Opens the settings dialog.
-void TFmMain::BtnSettingsClick() {}
+void TFmMain::BtnSettingsClick() {
+    ShowVideoSettingsDialog(this);
+}
 
 void TFmMain::BtnExitClick() {
     close();

@@ -1,6 +1,7 @@
 #include "app/main_window_launch_shell.h"
 
 #include "app/fm_main.h"
+#include "settings/fm_video_settings.h"
 
 namespace {
 QString g_noHotkey;
@@ -28,12 +29,13 @@ void TMainWindowLaunchShell::CheckDiskSpace() {
         FmMain->CheckDiskSpace();
 }
 
-// The settings dialog is not part of this build yet.
 bool TMainWindowLaunchShell::CanOpenSettings() {
-    return false;
+    return true;
 }
 
-void TMainWindowLaunchShell::OpenSettings(QWidget*) {}
+void TMainWindowLaunchShell::OpenSettings(QWidget* owner) {
+    ShowVideoSettingsDialog(owner);
+}
 
 void ConnectLaunchToMainWindow() {
     static TMainWindowLaunchShell shell;
