@@ -36,7 +36,7 @@ Q_SIGNALS:
     void Finished(int exitCode);
 
 private:
-    bool ApplyArguments(const TRecordArguments& arguments);
+    bool BuildRequest(const TRecordArguments& arguments, TRecordingRequest& request);
     void ShowProgress(const TRecordingProgress& progress);
     void RecordingEnded(const TTerminateInfo& info);
     // Writes the frame log beside the recording when it was collected and prints a summary;
@@ -51,4 +51,5 @@ private:
     QString FLastPrinted;
     int FLastWidth = 0;
     int FExitCode = 0;
+    QString FOutputFileName;
 };

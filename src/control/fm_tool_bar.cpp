@@ -3,9 +3,9 @@
 #include "control/camera_preview_layout.h"
 #include "control/fm_camera_preview.h"
 #include "control/fm_record_border.h"
-#include "engine/recording_job.h"
 #include "control/tool_bar_drag.h"
 #include "control/tool_bar_shell.h"
+#include "engine/recording_job.h"
 #include "lang/public_texts.h"
 #include "media/frame_canvas.h"
 #include "options/options.h"
@@ -29,8 +29,6 @@ constexpr int kPanelBorder = 2;
 constexpr int kButtonWidth = 56;
 constexpr int kButtonHeight = 24;
 constexpr int kKeepOnTopMs = 100;
-constexpr int kCameraMode = 3;
-constexpr int kFullScreenMode = 2;
 
 const QColor clSkyBlue(166, 202, 240);
 
@@ -196,12 +194,14 @@ void TFmToolBar::SBtnStartClick() {
     // Events of an earlier recording that are still queued are now stale.
     FRecordingId.fetch_add(1);
     FPreviewPictures.Clear();
-    FRecordMode = Options().RecordMode;
+    // The recording is fixed now: later changes of the options do not reach it.
+    const TRecordingRequest request = BuildRecordingRequest(Options(), Runtime());
+    FRecordMode = request.Mode;
     if (FShell)
         FShell->HideAreaFrame();
-    const bool started = FJob->Start([this] {
+    const bool started = FJob->Start(request, [this] {
         EnterPhase(TToolBarPhase::Recording);
-        if (FRecordMode == kCameraMode)
+        if (FRecordMode == TRecordMode::Camera)
             PrepareCameraPreview();
         show();
     });
@@ -210,7 +210,7 @@ void TFmToolBar::SBtnStartClick() {
     // Nothing runs: back to where the launch left the toolbar, and to the main window.
     FEndedId = FRecordingId.load();
     hide();
-    if (FmCameraPreview && FRecordMode == kCameraMode)
+    if (FmCameraPreview && FRecordMode == TRecordMode::Camera)
         FmCameraPreview->hide();
     EnterPhase(TToolBarPhase::Ready);
     if (FShell) {
@@ -260,7 +260,7 @@ void TFmToolBar::FFEncoderProgress(quint64 recordingId, const TRecordingProgress
     if (FShell)
         FShell->HideAreaFrame();
     LabelTime->setText(progress.Text);
-    if (FRecordMode == kCameraMode && FmCameraPreview)
+    if (FRecordMode == TRecordMode::Camera && FmCameraPreview)
         FmCameraPreview->setWindowTitle(PreviewCaption(progress.Text));
 }
 
@@ -280,7 +280,7 @@ void TFmToolBar::FFEncoderTerminate(quint64 recordingId, const TTerminateInfo& i
     if (!FShell)
         return;
     // 4.
-    if (FRecordMode == kFullScreenMode)
+    if (FRecordMode == TRecordMode::FullScreen)
         FShell->ReleaseHotkeys();
     // 5.
     FShell->ShowMainWindow();

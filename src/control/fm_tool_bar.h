@@ -2,6 +2,7 @@
 
 #include "control/preview_picture_mailbox.h"
 #include "control/tool_bar_state.h"
+#include "engine/record_mode.h"
 #include "lang/text_registration.h"
 
 #include <QEvent>
@@ -107,7 +108,7 @@ private:
     std::atomic<quint64> FRecordingId{0};
     // The recording whose end has been handled (or abandoned by the close).
     quint64 FEndedId = 0;
-    int FRecordMode = 0;
+    TRecordMode FRecordMode = TRecordMode::Area;
 
     QPoint OldCurPos;
     int OldLeft = 0;

@@ -11,11 +11,9 @@ int64_t SteadyClockMs() {
 }
 } // namespace
 
-TFramePacer::TFramePacer(const QString& rateText, bool frameLogEnabled, TClock clock)
+TFramePacer::TFramePacer(int framesPerSecond, bool frameLogEnabled, TClock clock)
     : FClock(clock ? std::move(clock) : TClock(&SteadyClockMs)), FLogEnabled(frameLogEnabled) {
-    // The integer before the "/" is the frame count per second.
-    const int framesPerSecond = std::max(1, rateText.section('/', 0, 0).trimmed().toInt());
-    FFrameInterval = 1000.0 / framesPerSecond;
+    FFrameInterval = 1000.0 / std::max(1, framesPerSecond);
     if (FLogEnabled)
         FFrameLog = QByteArray(FrameLogSize, char(NoMark));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -19,8 +18,8 @@ public:
     static constexpr int FrameLogSize = 0xFFFFF;
     static constexpr int64_t FirstUnloggedFrame = 0xFFFFE;
 
-    // Any thread, before the recording's first frame. `rateText` is "15/1" and the like.
-    explicit TFramePacer(const QString& rateText, bool frameLogEnabled, TClock clock = {});
+    // Any thread, before the recording's first frame; at least 1 frame per second.
+    explicit TFramePacer(int framesPerSecond, bool frameLogEnabled, TClock clock = {});
 
     // Encoder thread, once per requested frame, numbered from 1: whether to grab and draw
     // this frame (false: leave the canvas as it is). Frame 1 is always drawn and not logged.

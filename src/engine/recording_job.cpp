@@ -9,8 +9,7 @@
 #include "media/frame_canvas.h"
 #include "media/frame_input_adapter.h"
 #include "media/pause_flag.h"
-#include "options/options.h"
-#include "options/runtime_values.h"
+#include "options/text_extent.h"
 #include "platform/capture_devices.h"
 #include "platform/screen_grabber.h"
 
@@ -44,7 +43,8 @@ struct TRecordingJob::TImpl {
     TRecordingJob& Owner;
 
     // Fixed by Start while no recording runs; read by the encoder's threads afterwards.
-    int RecordMode = 0;
+    TRecordingRequest Request;
+    TRecordMode RecordMode = TRecordMode::Area;
     TCaptureGeometry Geometry;
     TRecordLimits Limits;
     int64_t TestTimeLimit = 0;
@@ -53,6 +53,7 @@ struct TRecordingJob::TImpl {
     std::unique_ptr<TFramePacer> Pacer;
     std::unique_ptr<TFrameComposer> Composer;
     TRecordingError Error;
+    TTextExtent OwnTextExtent; // for requests that bring no cache
 
     mutable std::mutex WatermarkMutex; // the bitmap is freed on the encoder's thread
     QImage WatermarkBmp;
@@ -100,10 +101,9 @@ struct TRecordingJob::TImpl {
     }
 
     bool AddInputs(int& task) {
-        const TOptions& o = Options();
-        const QString& audio = o.AudioDevices;
-        if (RecordMode == 3) {
-            QString name = QStringLiteral("video=") + o.VideoDevices;
+        const QString& audio = Request.AudioDevice;
+        if (RecordMode == TRecordMode::Camera) {
+            QString name = QStringLiteral("video=") + Request.CameraDevice;
             if (!IsReservedAudioValue(audio)) {
                 name += QStringLiteral(":audio=") + audio;
                 RaiseInputVolume(audio);
@@ -119,7 +119,8 @@ struct TRecordingJob::TImpl {
 
         const QString options =
             QStringLiteral("-f frameinput -re") + QStringLiteral(" -input_type canvas") +
-            QStringLiteral(" -pix_fmt bgr24") + QStringLiteral(" -r ") + Runtime().FrameRateText +
+            QStringLiteral(" -pix_fmt bgr24") + QStringLiteral(" -r ") +
+            FrameRateText(Request.FrameRate) +
             QString::asprintf(" -s %dx%d", Geometry.FrameWidth, Geometry.FrameHeight);
         task = FFEncoder.AddTask(FIA.IdText(), InputOptions(options));
         if (task < 0)
@@ -151,7 +152,7 @@ struct TRecordingJob::TImpl {
             EncoderTerminate(info);
         };
         FFEncoder.OnVideoInputHook = [this](TFFEncoder&, THookInfo& info) {
-            if (!Detached && RecordMode == 3 && Owner.OnVideoInputHook)
+            if (!Detached && RecordMode == TRecordMode::Camera && Owner.OnVideoInputHook)
                 Owner.OnVideoInputHook(info);
         };
     }
@@ -160,7 +161,8 @@ struct TRecordingJob::TImpl {
         if (Detached)
             return;
         if (Owner.OnBorderVisible)
-            Owner.OnBorderVisible(RecordMode == 0 || RecordMode == 1);
+            Owner.OnBorderVisible(RecordMode == TRecordMode::Area ||
+                                  RecordMode == TRecordMode::Window);
         TRecordingProgress p;
         p.Info = info;
         p.Text = FormatRecordProgress(info.CurrentDuration, info.CurrentSize);
@@ -198,33 +200,34 @@ void TRecordingJob::SetLaunchCaptureRect(const TScreenRect& rect) {
     FImpl->LaunchCapture = rect;
 }
 
-bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
+bool TRecordingJob::Start(const TRecordingRequest& request,
+                          const std::function<void()>& beforeEncoderStart) {
     TImpl& d = *FImpl;
-    const TOptions& o = Options();
-    TRuntimeValues& runtime = Runtime();
     d.Error = TRecordingError();
+    const bool screen = IsScreenMode(request.Mode);
     // The running recording keeps its parts: its frame handler is using them.
     if (d.FFEncoder.Working())
-        return d.SetError(o.RecordMode == 3 ? RecordingCameraTaskFailed : RecordingFrameTaskFailed,
+        return d.SetError(screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed,
                           QStringLiteral("A recording is already running"));
-    d.RecordMode = o.RecordMode;
+    d.Request = request;
+    const TRecordingRequest& r = d.Request;
+    d.RecordMode = r.Mode;
     d.Composer.reset();
     d.Pacer.reset();
-    const bool screen = d.RecordMode != 3;
 
-    // 1. The frame log, when the store folder holds the switch file.
-    d.FrameLogEnabled = QFileInfo::exists(o.StoreDir + QStringLiteral("/0-test.txt"));
+    // The frame log, when the store folder holds the switch file.
+    d.FrameLogEnabled = QFileInfo::exists(r.StoreDir + QStringLiteral("/0-test.txt"));
 
-    // 3. Geometry; screen recordings measure the screen and the chosen window.
+    // Geometry; screen recordings measure the screen and the chosen window.
     std::unique_ptr<IScreenGrabber> grabber;
     TCaptureGeometryInput in;
-    in.RecordMode = d.RecordMode;
-    in.Record = {runtime.RecordLeft, runtime.RecordTop, runtime.RecordWidth, runtime.RecordHeight};
-    in.Capture = d.LaunchCapture.value_or(in.Record);
-    in.RecordWindowHandle = o.RecordWindowHandle;
-    in.VideoSize = o.VideoSize;
-    in.OutputWidth = runtime.OutputWidth;
-    in.OutputHeight = runtime.OutputHeight;
+    in.RecordMode = r.Mode;
+    in.Record = r.Record;
+    in.Capture = r.Capture ? *r.Capture : d.LaunchCapture.value_or(r.Record);
+    in.RecordWindowHandle = r.RecordWindow;
+    in.VideoSize = r.VideoSize;
+    in.OutputWidth = r.OutputSize.width();
+    in.OutputHeight = r.OutputSize.height();
     if (screen) {
         grabber = CreateScreenGrabber();
         const QSize screenSize = grabber ? grabber->ScreenSize() : QSize();
@@ -233,69 +236,66 @@ bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
         in.ScreenWidth = screenSize.width();
         in.ScreenHeight = screenSize.height();
         TScreenRect windowRect;
-        if (d.RecordMode == 1 && o.RecordWindowHandle != NoWindow &&
-            grabber->WindowRect(o.RecordWindowHandle, windowRect))
+        if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow &&
+            grabber->WindowRect(r.RecordWindow, windowRect))
             in.RecordWindowRect = windowRect;
     }
     d.Geometry = ComputeCaptureGeometry(in);
 
-    // 4.
-    runtime.FrameRateText = QString::number(o.VideoRate) + QStringLiteral("/1");
-
-    // 5, 6. Watermarks: the image is loaded once per recording.
+    // Watermarks: the image is loaded once per recording; whether the text is drawn is fixed.
+    const QString& imageFile = r.Watermark.ImageFileName;
     {
         QImage bitmap;
-        if (!o.WMark_ImageFileName.isEmpty() && QFileInfo(o.WMark_ImageFileName).isFile())
-            bitmap.load(o.WMark_ImageFileName);
-        runtime.HasImageWatermark = !bitmap.isNull();
+        if (!imageFile.isEmpty() && QFileInfo(imageFile).isFile())
+            bitmap.load(imageFile);
         std::lock_guard lock(d.WatermarkMutex);
         d.WatermarkBmp = bitmap;
     }
-    runtime.HasTextWatermark = !o.WMark_TextStr.isEmpty();
-    runtime.TextWatermarkExtent.Reset();
+    const bool hasTextWatermark = !r.Watermark.TextStr.isEmpty();
+    TTextExtent* textExtent = r.TextWatermarkExtent ? r.TextWatermarkExtent : &d.OwnTextExtent;
+    textExtent->Reset();
 
-    // 7.
-    d.Limits = TRecordLimits::FromOptions(o.LimitVideoTime, o.LimitVideoSize);
+    d.Limits = r.Limits;
     if (d.TestTimeLimit > 0)
         d.Limits.MaxRecordTime = d.TestTimeLimit;
 
-    // 8.
-    if (!d.FFEncoder.AVLibLoaded() && !d.FFEncoder.LoadAVLib(runtime.LibAVDir))
+    if (!d.FFEncoder.AVLibLoaded() && !d.FFEncoder.LoadAVLib(r.LibAVDir))
         return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
 
-    // 9 needs nothing: the frame input is one of the encoder's own devices. 10.
+    // The frame input is one of the encoder's own devices: nothing to register.
     if (d.FFEncoder.ClearTasks() < 0)
         return d.Fail(screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed,
                       d.FFEncoder.LastErrMsg());
 
-    // 11.
     int task = -1;
     if (!d.AddInputs(task))
         return false;
 
-    // 12, 13.
     const QString sizeText =
         screen ? QString::asprintf("%dx%d", d.Geometry.FrameWidth, d.Geometry.FrameHeight)
                : QString();
     const TOutputOptionFields fields =
-        BuildOutputOptions(o.VideoType, sizeText, runtime.FrameRateText, d.RecordMode);
+        BuildOutputOptions(r.VideoType, sizeText, r.FrameRate, r.Mode);
     TOutputOptions output;
     output.Options = QString::fromLatin1(fields.Options);
     output.VideoInputHook = fields.VideoInputHook;
-    if (d.FFEncoder.SetOutput(task, runtime.OutputFileName, output) < 0)
+    if (d.FFEncoder.SetOutput(task, r.OutputFileName, output) < 0)
         return d.FailAndRemove(task, RecordingOutputFailed);
 
     // The frame handler's parts for this recording.
     if (screen) {
-        d.Pacer = std::make_unique<TFramePacer>(runtime.FrameRateText, d.FrameLogEnabled);
+        d.Pacer = std::make_unique<TFramePacer>(r.FrameRate, d.FrameLogEnabled);
         d.Composer =
-            std::make_unique<TFrameComposer>(std::move(grabber), d.Geometry, o.CursorCapture);
+            std::make_unique<TFrameComposer>(std::move(grabber), d.Geometry, r.CursorCapture);
         d.Composer->SetCaptureMovedHandler([this](int captureLeft, int captureTop) {
             if (!FImpl->Detached && OnBorderMove)
                 OnBorderMove(captureLeft - 2, captureTop - 2);
         });
-        auto painter =
-            std::make_shared<TWatermarkPainter>(WatermarkBmp(), runtime.HasTextWatermark);
+        TWatermarkPainter::TSource source = r.WatermarkSource;
+        if (!source)
+            source = [fixed = r.Watermark] { return fixed; };
+        auto painter = std::make_shared<TWatermarkPainter>(WatermarkBmp(), hasTextWatermark,
+                                                           std::move(source), textExtent);
         if (painter->HasWork())
             d.Composer->AddOverlayStep(
                 [painter](const TCanvasView& canvas, const TScreenRect& picture) {
@@ -308,7 +308,6 @@ bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
     d.Ended = false;
     if (beforeEncoderStart)
         beforeEncoderStart();
-    // 17.
     if (d.FFEncoder.Start(EncoderThreadCount) < 0)
         return d.FailAndRemove(task, screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed);
     return true;
@@ -357,7 +356,7 @@ int32_t TRecordingJob::PauseFlag() const {
     return FImpl->PauseFlag.Get();
 }
 
-int TRecordingJob::RecordMode() const {
+TRecordMode TRecordingJob::RecordMode() const {
     return FImpl->RecordMode;
 }
 
@@ -400,7 +399,7 @@ int TRecordingJob::FIAReadFrameCanvas(TFrameInputAdapter&, TFrameCanvas& canvas,
     const int64_t n = frameInfo.FrameNumber;
     const bool due = d.Pacer->FrameIsDue(n);
     if (n <= 1 && !d.Detached && OnBorderVisible)
-        OnBorderVisible(d.RecordMode == 0);
+        OnBorderVisible(d.RecordMode == TRecordMode::Area);
     if (!due)
         return 0; // the canvas keeps the previous picture
     TCanvasView view;

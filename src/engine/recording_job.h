@@ -2,6 +2,7 @@
 
 #include "engine/capture_geometry.h"
 #include "engine/recording_progress.h"
+#include "engine/recording_request.h"
 #include "media/encoder_records.h"
 
 #include <QByteArray>
@@ -44,8 +45,8 @@ struct TRecordingProgress {
     bool LimitReached = false; // a time or size limit is reached: the owner stops the recording
 };
 
-// One recording at a time: the encoder job built from the options and the run-time values
-// (Options(), Runtime()), the frame handler of screen recordings, pause, resume and stop.
+// One recording at a time: the encoder job built from a TRecordingRequest, the frame handler of
+// screen recordings, pause, resume and stop. It reads and writes no program-wide record.
 // It owns the encoder, the frame input adapter, the pause flag that the default sound input
 // reads, the watermark bitmap and the limits of the current recording.
 //
@@ -66,22 +67,21 @@ public:
     TRecordingJob& operator=(const TRecordingJob&) = delete;
 
     // Owner thread, before Start in window mode: the capture rectangle the launch measured,
-    // kept when the chosen window has gone by the start (then nothing is followed).
+    // kept when the chosen window has gone by the start (then nothing is followed). A request
+    // that names its own Capture overrides it.
     void SetLaunchCaptureRect(const TScreenRect& rect);
 
-    // Owner thread, before Start: a time limit in microseconds in place of the options' whole
-    // minutes (0: the options'), so that tests can reach one in seconds.
+    // Owner thread, before Start: a time limit in microseconds in place of the request's
+    // (0: the request's), so that tests can reach one in seconds.
     void SetTimeLimitForTesting(int64_t microseconds);
 
-    // Owner thread. Builds the job from Options() (RecordMode, CursorCapture,
-    // RecordWindowHandle, the devices, the video fields, limits, watermark fields, StoreDir) and
-    // Runtime() (RecordLeft..RecordHeight, OutputFileName, OutputWidth/Height, LibAVDir), writes
-    // Runtime().FrameRateText, HasImageWatermark, HasTextWatermark and resets
-    // TextWatermarkExtent, then starts the encoder. `beforeEncoderStart` (may be empty) runs
-    // after the job is built and right before the encoder starts (the toolbar enters its
-    // recording state there). False on failure: LastError() holds the one error, nothing runs,
-    // and what the failed start created is removed.
-    bool Start(const std::function<void()>& beforeEncoderStart = {});
+    // Owner thread. Builds the job from `request` (kept for the whole recording), resets the
+    // request's text-extent cache, then starts the encoder. `beforeEncoderStart` (may be
+    // empty) runs after the job is built and right before the encoder starts (the toolbar
+    // enters its recording state there). False on failure: LastError() holds the one error,
+    // nothing runs, and what the failed start created is removed.
+    bool Start(const TRecordingRequest& request,
+               const std::function<void()>& beforeEncoderStart = {});
     // Owner thread. The error of the last failed Start; Code 0 after a successful one.
     const TRecordingError& LastError() const;
 
@@ -106,7 +106,7 @@ public:
     int32_t PauseFlag() const;
 
     // Owner thread. Values of the current (or last) recording, fixed by Start.
-    int RecordMode() const;
+    TRecordMode RecordMode() const;
     const TCaptureGeometry& Geometry() const; // as computed at start
     TRecordLimits Limits() const;             // MaxRecordTime, MaxRecordSize
     bool FrameLogEnabled() const;

@@ -35,7 +35,7 @@ struct TFrameSource {
 
 TEST(FramePacer, FirstFrameIsNeverSkippedNorLogged) {
     TFakeClock clock;
-    TFramePacer pacer("25/1", true, clock.Clock());
+    TFramePacer pacer(25, true, clock.Clock());
     clock.Now += 100000; // whatever came before does not matter
     EXPECT_TRUE(pacer.FrameIsDue(1));
     ASSERT_EQ(pacer.FrameLog().size(), TFramePacer::FrameLogSize);
@@ -45,7 +45,7 @@ TEST(FramePacer, FirstFrameIsNeverSkippedNorLogged) {
 
 TEST(FramePacer, SlowHandlerSkipsFramesAndMarksThem) {
     TFakeClock clock;
-    TFramePacer pacer("25/1", true, clock.Clock());
+    TFramePacer pacer(25, true, clock.Clock());
     TFrameSource source{clock, pacer, 40.0, clock.Now};
     const int frames = 100;
     for (int n = 1; n <= frames; ++n)
@@ -67,7 +67,7 @@ TEST(FramePacer, SlowHandlerSkipsFramesAndMarksThem) {
 
 TEST(FramePacer, FramesALittleLateAreGrabbed) {
     TFakeClock clock;
-    TFramePacer pacer("15/1", true, clock.Clock());
+    TFramePacer pacer(15, true, clock.Clock());
     const int64_t start = clock.Now;
     for (int n = 1; n <= 200; ++n) {
         // Each request comes up to two thirds of an interval after its time.
@@ -78,8 +78,8 @@ TEST(FramePacer, FramesALittleLateAreGrabbed) {
 
 TEST(FramePacer, PausedTimeDoesNotCountAsBehind) {
     TFakeClock clock;
-    TFramePacer pacer("25/1", true, clock.Clock());
-    TFramePacer unaware("25/1", false, clock.Clock()); // never told of the pause
+    TFramePacer pacer(25, true, clock.Clock());
+    TFramePacer unaware(25, false, clock.Clock()); // never told of the pause
     TFrameSource source{clock, pacer, 40.0, clock.Now};
     for (int n = 1; n <= 25; ++n) {
         source.Request(n, 5);
@@ -105,7 +105,7 @@ TEST(FramePacer, PausedTimeDoesNotCountAsBehind) {
 
 TEST(FramePacer, PauseInProgressIsExcluded) {
     TFakeClock clock;
-    TFramePacer pacer("10/1", false, clock.Clock());
+    TFramePacer pacer(10, false, clock.Clock());
     EXPECT_TRUE(pacer.FrameIsDue(1));
     clock.Now += 100;
     pacer.Pause();
@@ -117,7 +117,7 @@ TEST(FramePacer, PauseInProgressIsExcluded) {
 
 TEST(FramePacer, LogStopsBeforeItsEnd) {
     TFakeClock clock;
-    TFramePacer pacer("25/1", true, clock.Clock());
+    TFramePacer pacer(25, true, clock.Clock());
     pacer.FrameIsDue(1);
     const int64_t last = TFramePacer::FirstUnloggedFrame - 1;
     clock.Now += int64_t(last * 40); // on time for the frames below
