@@ -32,19 +32,13 @@ void PrintError(const QString& text) {
 TCommandLineRecorder::TCommandLineRecorder(QObject* parent)
     : QObject(parent), FJob(std::make_unique<TRecordingJob>()),
       FTerminal(::isatty(STDERR_FILENO) == 1) {
-    // The job's events come on the encoder's threads; the work is done here.
-    FJob->OnProgress = [this](const TRecordingProgress& progress) {
-        QMetaObject::invokeMethod(
-            this, [this, progress] { ShowProgress(progress); }, Qt::QueuedConnection);
-    };
-    FJob->OnTerminate = [this](const TTerminateInfo& info) {
-        QMetaObject::invokeMethod(
-            this, [this, info] { RecordingEnded(info); }, Qt::QueuedConnection);
-    };
+    // The job raises its events on this thread.
+    FJob->OnProgress = [this](const TRecordingProgress& progress) { ShowProgress(progress); };
+    FJob->OnTerminate = [this](const TTerminateInfo& info) { RecordingEnded(info); };
 }
 
 TCommandLineRecorder::~TCommandLineRecorder() {
-    // No queued call may reach this object after it is gone.
+    // No event may reach this object after it is gone.
     FJob->DetachEvents();
     FJob->Stop(true);
 }

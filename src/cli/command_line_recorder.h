@@ -11,7 +11,7 @@ class QTimer;
 
 // marowen-record's recording: the arguments over the settings (in memory only), one
 // recording job, its time and size on standard error, the stop on request, a reached limit
-// or the end of the duration. Lives on the UI thread; the job's events are queued to it.
+// or the end of the duration. Lives on the UI thread, where the job raises its events.
 class TCommandLineRecorder : public QObject {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 #include "media/ff_encoder.h"
 #include "media/frame_canvas.h"
 #include "media/frame_input_adapter.h"
+#include "media/main_thread_queue.h"
 #include "media/pause_flag.h"
 #include "options/text_extent.h"
 #include "platform/capture_devices.h"
@@ -28,6 +29,18 @@ constexpr int EncoderThreadCount = 10;
 bool IsReservedAudioValue(const QString& value) {
     return value == AudioWindowsDefault || value == AudioNone || value == AudioDisabled;
 }
+
+// What queued events check on the owner thread before they run; outlives the job.
+struct TEventRoute {
+    std::atomic<bool> JobAlive{true};
+    std::atomic<bool> Detached{false};
+    std::atomic<uint64_t> Current{0}; // the recording whose events are delivered
+    std::atomic<uint64_t> Ended{0};   // the last recording whose final report was delivered
+
+    bool Delivers(uint64_t recording) const {
+        return JobAlive && !Detached && recording == Current && recording != Ended;
+    }
+};
 
 TInputOptions InputOptions(const QString& options) {
     TInputOptions o;
@@ -60,8 +73,9 @@ struct TRecordingJob::TImpl {
 
     // FPauseFlag: read by the default sound input on its own thread.
     TPauseFlag PauseFlag;
-    std::atomic<bool> Detached{false};
     std::atomic<bool> Ended{false}; // the final termination report of the last start came
+    std::shared_ptr<TEventRoute> Route = std::make_shared<TEventRoute>();
+    std::shared_ptr<TRecordingClock> Clock; // of the current recording
 
     // Destroyed in reverse order: the encoder stops before the adapter goes.
     TFrameInputAdapter FIA;
@@ -137,6 +151,18 @@ struct TRecordingJob::TImpl {
         return true;
     }
 
+    // Any thread: `call` runs on the owner thread unless the recording that runs now has ended,
+    // another has started or the events were detached by then.
+    void Raise(std::function<void()> call) {
+        if (Route->Detached)
+            return;
+        TMainThreadQueue::Post(
+            [route = Route, recording = Route->Current.load(), call = std::move(call)] {
+                if (route->Delivers(recording))
+                    call();
+            });
+    }
+
     void BindEvents() {
         FFEncoder.TriggerEventInMainThread = false;
         FFEncoder.ThreadPriority = TThreadPriority::Highest;
@@ -152,23 +178,28 @@ struct TRecordingJob::TImpl {
             EncoderTerminate(info);
         };
         FFEncoder.OnVideoInputHook = [this](TFFEncoder&, THookInfo& info) {
-            if (!Detached && RecordMode == TRecordMode::Camera && Owner.OnVideoInputHook)
+            if (!Route->Detached && RecordMode == TRecordMode::Camera && Owner.OnVideoInputHook)
                 Owner.OnVideoInputHook(info);
         };
     }
 
+    void RaiseBorderVisible(bool visible) {
+        Raise([this, visible] {
+            if (Owner.OnBorderVisible)
+                Owner.OnBorderVisible(visible);
+        });
+    }
+
     void EncoderProgress(const TProgressInfo& info) {
-        if (Detached)
-            return;
-        if (Owner.OnBorderVisible)
-            Owner.OnBorderVisible(RecordMode == TRecordMode::Area ||
-                                  RecordMode == TRecordMode::Window);
+        RaiseBorderVisible(RecordMode == TRecordMode::Area || RecordMode == TRecordMode::Window);
         TRecordingProgress p;
         p.Info = info;
         p.Text = FormatRecordProgress(info.CurrentDuration, info.CurrentSize);
         p.LimitReached = Limits.Reached(info.CurrentDuration, info.CurrentSize);
-        if (Owner.OnProgress)
-            Owner.OnProgress(p);
+        Raise([this, p] {
+            if (Owner.OnProgress)
+                Owner.OnProgress(p);
+        });
     }
 
     void EncoderTerminate(const TTerminateInfo& info) {
@@ -182,8 +213,11 @@ struct TRecordingJob::TImpl {
         // its shared memory; an idle program does not keep them.
         Composer.reset();
         Ended = true;
-        if (!Detached && Owner.OnTerminate)
-            Owner.OnTerminate(info);
+        Raise([this, info, recording = Route->Current.load()] {
+            Route->Ended = recording;
+            if (Owner.OnTerminate)
+                Owner.OnTerminate(info);
+        });
     }
 };
 
@@ -194,6 +228,7 @@ TRecordingJob::TRecordingJob() : FImpl(std::make_unique<TImpl>(*this)) {
 TRecordingJob::~TRecordingJob() {
     DetachEvents();
     FImpl->FFEncoder.Stop(true);
+    FImpl->Route->JobAlive = false;
 }
 
 void TRecordingJob::SetLaunchCaptureRect(const TScreenRect& rect) {
@@ -214,6 +249,8 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     d.RecordMode = r.Mode;
     d.Composer.reset();
     d.Pacer.reset();
+    // The encoder's tasks and the frame pacing run on this one clock, which Pause holds.
+    d.Clock = std::make_shared<TRecordingClock>();
 
     // The frame log, when the store folder holds the switch file.
     d.FrameLogEnabled = QFileInfo::exists(r.StoreDir + QStringLiteral("/0-test.txt"));
@@ -284,12 +321,14 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
 
     // The frame handler's parts for this recording.
     if (screen) {
-        d.Pacer = std::make_unique<TFramePacer>(r.FrameRate, d.FrameLogEnabled);
+        d.Pacer = std::make_unique<TFramePacer>(r.FrameRate, d.FrameLogEnabled, d.Clock);
         d.Composer =
             std::make_unique<TFrameComposer>(std::move(grabber), d.Geometry, r.CursorCapture);
-        d.Composer->SetCaptureMovedHandler([this](int captureLeft, int captureTop) {
-            if (!FImpl->Detached && OnBorderMove)
-                OnBorderMove(captureLeft - 2, captureTop - 2);
+        d.Composer->SetCaptureMovedHandler([&d](int captureLeft, int captureTop) {
+            d.Raise([&d, left = captureLeft - 2, top = captureTop - 2] {
+                if (d.Owner.OnBorderMove)
+                    d.Owner.OnBorderMove(left, top);
+            });
         });
         TWatermarkPainter::TSource source = r.WatermarkSource;
         if (!source)
@@ -304,11 +343,18 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     }
 
     d.PauseFlag.Set(0);
-    d.Detached = false;
+    // Events still queued from an earlier recording are dropped from here on.
+    d.Route->Current.fetch_add(1);
+    d.Route->Detached = false;
     d.Ended = false;
     if (beforeEncoderStart)
         beforeEncoderStart();
-    if (d.FFEncoder.Start(EncoderThreadCount) < 0)
+    int started = 0;
+    {
+        const TTaskControl::TClockOffer offer(d.Clock);
+        started = d.FFEncoder.Start(EncoderThreadCount);
+    }
+    if (started < 0)
         return d.FailAndRemove(task, screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed);
     return true;
 }
@@ -320,9 +366,7 @@ const TRecordingError& TRecordingJob::LastError() const {
 void TRecordingJob::Pause() {
     if (!FImpl->FFEncoder.Working())
         return;
-    FImpl->FFEncoder.Pause();
-    if (FImpl->Pacer)
-        FImpl->Pacer->Pause();
+    FImpl->FFEncoder.Pause(); // holds the recording's clock, and with it the frame pacing
     FImpl->PauseFlag.Set(1);
 }
 
@@ -330,8 +374,6 @@ void TRecordingJob::Resume() {
     if (!FImpl->FFEncoder.Working())
         return;
     FImpl->FFEncoder.Resume();
-    if (FImpl->Pacer)
-        FImpl->Pacer->Resume();
     FImpl->PauseFlag.Set(0);
 }
 
@@ -340,8 +382,12 @@ void TRecordingJob::Stop(bool waitForStop) {
 }
 
 void TRecordingJob::DetachEvents() {
-    FImpl->Detached = true;
+    FImpl->Route->Detached = true;
     FImpl->FFEncoder.DetachEvents();
+}
+
+void TRecordingJob::Post(std::function<void()> call) {
+    FImpl->Raise(std::move(call));
 }
 
 bool TRecordingJob::Working() const {
@@ -398,8 +444,8 @@ int TRecordingJob::FIAReadFrameCanvas(TFrameInputAdapter&, TFrameCanvas& canvas,
         return 0;
     const int64_t n = frameInfo.FrameNumber;
     const bool due = d.Pacer->FrameIsDue(n);
-    if (n <= 1 && !d.Detached && OnBorderVisible)
-        OnBorderVisible(d.RecordMode == TRecordMode::Area);
+    if (n <= 1)
+        d.RaiseBorderVisible(d.RecordMode == TRecordMode::Area);
     if (!due)
         return 0; // the canvas keeps the previous picture
     TCanvasView view;

@@ -15,9 +15,12 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 // Recordings of the test display's screen through the whole job: options in, file out,
 // checked with ffprobe and with frames that ffmpeg decodes.
@@ -320,8 +323,9 @@ TEST_F(RecordingJob, TextLiesOverTheImageAndTheImageOverTheCursor) {
     TRecordingJob job;
     TJobEvents events(job);
     Record(job, events, 2, [&](int half) {
-        if (half == 1)
+        if (half == 1) {
             EXPECT_FALSE(job.WatermarkBmp().isNull()) << "the image is loaded for the recording";
+        }
     });
     EXPECT_TRUE(job.WatermarkBmp().isNull()) << "freed when the recording ended";
 
@@ -630,4 +634,64 @@ TEST_F(RecordingJob, RecordsWhatTheRequestSaidWhileTheOptionsChange) {
     const int x = g.DrawLeft + g.DrawWidth / 4, y = g.DrawTop + g.DrawHeight / 4;
     EXPECT_TRUE(Near(decoded.At(decoded.Frames() - 1, x, y), Bgr(TQuadrantWindow::TopLeft), 14))
         << "the area, not the screen's corner";
+}
+
+// Events come on the owner thread, and those of a recording that has ended stay away while the
+// next recording runs: recording A is stopped and ends while its last events wait in the owner
+// thread's queue, then B starts before the queue is served.
+TEST_F(RecordingJob, EventsOfAnEndedRecordingNeverReachTheOwnerWhileTheNextRuns) {
+    SetArea({0, 0, 320, 240});
+    TRecordingJob job;
+    bool inB = false, offThread = false;
+    int terminations = 0, terminationsInB = 0, progressInB = 0, staleProgressInB = 0;
+    int64_t lastOfA = 0;
+    const auto onOwner = [] { return QThread::currentThread() == qApp->thread(); };
+    job.OnProgress = [&](const TRecordingProgress& p) {
+        offThread |= !onOwner();
+        if (!inB) {
+            lastOfA = p.Info.CurrentDuration;
+            return;
+        }
+        ++progressInB;
+        // A's last report, raised after its stop, says about 2 s.
+        if (p.Info.CurrentDuration > 1'700'000)
+            ++staleProgressInB;
+    };
+    job.OnTerminate = [&](const TTerminateInfo&) {
+        offThread |= !onOwner();
+        ++terminations;
+        terminationsInB += inB;
+    };
+    job.OnBorderVisible = [&](bool) { offThread |= !onOwner(); };
+
+    OutputFile("a.wmv");
+    ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
+    QTest::qWait(2200);
+    job.Stop(false);
+    // A ends without the owner thread serving its queue.
+    for (int i = 0; i < 1000 && job.Working(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(job.Working());
+    EXPECT_EQ(terminations, 0) << "A's final report waits in the queue";
+    OutputFile("b.wmv");
+    inB = true;
+    ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
+    QTest::qWait(1000); // serves A's queued events, then B's
+    EXPECT_EQ(terminationsInB, 0) << "A's end does not reach the owner while B runs";
+    EXPECT_EQ(staleProgressInB, 0);
+    EXPECT_GE(progressInB, 1);
+    EXPECT_GE(lastOfA, 1'000'000);
+    // Posted calls follow the same rule.
+    bool posted = false;
+    job.Post([&] { posted = true; });
+    QTest::qWait(50);
+    EXPECT_TRUE(posted);
+    job.Stop(true);
+    EXPECT_EQ(terminations, 1) << "B's end arrives";
+    bool afterEnd = false;
+    job.Post([&] { afterEnd = true; });
+    QTest::qWait(50);
+    EXPECT_FALSE(afterEnd) << "the recording has ended";
+    EXPECT_FALSE(offThread);
+    EXPECT_TRUE(Probe(FDir.filePath("a.wmv")).Opened);
 }
