@@ -1,6 +1,11 @@
 #include "app/fm_main.h"
 
 #include "app/fm_about.h"
+#include "app/fm_exit_tip.h"
+#include "app/hotkey_text.h"
+#include "app/tray_menu.h"
+#include "control/fm_tool_bar.h"
+#include "engine/recording_job.h"
 #include "engine/frame_log.h"
 #include "widgets/message_box.h"
 #include "app/program_icon.h"
@@ -19,18 +24,20 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <QToolButton>
 #include <QUrl>
 
 TFmMain* FmMain = nullptr;
 
 namespace {
 
-// Where the Help item leads.
-const char kHelpPageUrl[] = "https://marowen.example/help/";
 
 constexpr int kBorder = 16;
 constexpr int kButtonWidth = 170;
@@ -48,6 +55,7 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent) {
     CreateControls();
     RegisterTexts();
     FormCreate();
+    CreateTrayAndExit();
 }
 
 TFmMain::~TFmMain() {
@@ -193,10 +201,91 @@ void TFmMain::showEvent(QShowEvent* e) {
 }
 
 void TFmMain::closeEvent(QCloseEvent* e) {
+    if (!FEnding && !FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
     QMainWindow::closeEvent(e);
-    // Closing the main window ends the program.
     if (e->isAccepted())
-        QCoreApplication::quit();
+        EndProgram();
+}
+
+void TFmMain::CreateTrayAndExit() {
+    Tray = new TTrayMenu(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TFmMain::CommitDataRequest);
+}
+
+void TFmMain::MyHotKey(int modifiers, int virtualKey) {
+    if (!FmToolBar)
+        return;
+    const QString pressed = PressedHotkeyText(modifiers, virtualKey);
+    if (pressed.compare(PauseHotkeyStr, Qt::CaseInsensitive) == 0) {
+        if (FmToolBar->SBtnPause->isEnabled())
+            FmToolBar->SBtnPauseClick();
+        else if (FmToolBar->SBtnResume->isEnabled())
+            FmToolBar->SBtnResumeClick();
+    }
+    if (pressed.compare(StopHotkeyStr, Qt::CaseInsensitive) == 0)
+        FmToolBar->SBtnStopClick();
+}
+
+bool TFmMain::FormCloseQuery() {
+    // A second request while the choice is open (another close, the session) waits for it.
+    if (FAskingExit)
+        return false;
+    FAskingExit = true;
+    TFmExitTip tip(this);
+    ApplyLanguage();
+    tip.setWindowTitle(BtnExit->text());
+    const int result = tip.exec();
+    FAskingExit = false;
+    if (result == TFmExitTip::ResultYes)
+        return true;
+    if (result == TFmExitTip::ResultNo)
+        HideToTray();
+    return false;
+}
+
+// Without a tray, a hidden main window could only come back by starting the program again.
+void TFmMain::HideToTray() {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+bool TFmMain::QueryEndSession(bool mayAsk) {
+    if (FEnding)
+        return true;
+    if (mayAsk && !FormCloseQuery())
+        return false;
+    // The session may end the process at any moment now: the recording's file is finished
+    // before the answer goes back.
+    FEnding = true;
+    FinishRecording();
+    QMetaObject::invokeMethod(this, &TFmMain::EndProgram, Qt::QueuedConnection);
+    return true;
+}
+
+void TFmMain::CommitDataRequest(QSessionManager& manager) {
+    const bool mayAsk = manager.allowsInteraction();
+    const bool mayEnd = QueryEndSession(mayAsk);
+    if (mayAsk)
+        manager.release();
+    if (!mayEnd)
+        manager.cancel();
+}
+
+void TFmMain::EndProgram() {
+    FEnding = true;
+    FinishRecording();
+    QCoreApplication::exit(0);
+}
+
+// Ends a running recording so that its file is complete; no completion window follows.
+void TFmMain::FinishRecording() {
+    if (FmToolBar && FmToolBar->Job().Working())
+        FmToolBar->close();
 }
 
 void TFmMain::WMReadOptions() {
@@ -246,7 +335,11 @@ void TFmMain::BtnExitClick() {
 }
 
 void TFmMain::MnHelp1Click() {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpPageUrl)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpPageFile(Runtime().ProgramDir)));
+}
+
+QString HelpPageFile(const QString& programDir) {
+    return QDir::cleanPath(programDir + QStringLiteral("../share/marowen/help/index.html"));
 }
 
 void TFmMain::MnAboutClick() {

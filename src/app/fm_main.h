@@ -11,8 +11,10 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QSessionManager;
+class TTrayMenu;
 
-// The main window's X11 class name; it also names the single-instance lock and socket.
+// The name of the single-instance lock and socket (the windows' X11 class is "Marowen").
 inline constexpr char MainWindowClassName[] = "ERUTHGVUYTHGFDSNFUYGVREJFCRTHIJT";
 
 // The program's home: four record buttons, View File, Settings, Exit and a small menu.
@@ -56,6 +58,23 @@ public:
     QString PauseHotkeyStr;
     QString StopHotkeyStr;
 
+    // Tray icon and tray menu (tray_menu.h), from creation to destruction.
+    TTrayMenu* Tray = nullptr;
+
+    // A press of a global hotkey: the pause key pauses or resumes, the stop key stops, by
+    // pressing the toolbar's buttons.
+    void MyHotKey(int modifiers, int virtualKey);
+    // The exit choice, asked whenever the window is to close: true lets it close and the
+    // program end; Minimize to Tray hides the window (minimises it where the desktop has no
+    // tray) and refuses; Cancel refuses.
+    bool FormCloseQuery();
+    // The desktop session asks to end (log-off, shut-down): the same choice where the session
+    // lets the program ask. True lets the session end; the program then ends, a running
+    // recording finished first.
+    bool QueryEndSession(bool mayAsk);
+    // Finishes a running recording and ends the program, without the exit choice.
+    void EndProgram();
+
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -79,9 +98,22 @@ private:
     void MnAboutClick();
     void MnRingMakeClick();
 
+    void CreateTrayAndExit();
+    void CommitDataRequest(QSessionManager& manager);
+    void HideToTray();
+    void FinishRecording();
+
     TTextRegistration FTexts;
     bool FCentred = false;
+    // The exit choice is open.
+    bool FAskingExit = false;
+    // The program is ending: closes no longer ask.
+    bool FEnding = false;
 };
+
+// The manual that the Help item opens, installed beside the program (`programDir` with its
+// trailing "/"): <prefix>/share/marowen/help/index.html for <prefix>/bin/marowen.
+QString HelpPageFile(const QString& programDir);
 
 // The long-lived main window; null before start-up and after shutdown.
 extern TFmMain* FmMain;

@@ -1,5 +1,6 @@
 #include "app/fm_main.h"
 #include "app/long_lived_windows.h"
+#include "app/platform_hotkey_claims.h"
 #include "widgets/message_box.h"
 #include "app/single_instance.h"
 
@@ -27,11 +28,12 @@ void PrintMessagesWhenAsked() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The program ends when the main window closes or the tray says so, not when the last
-    // visible window closes (the main window may be hidden in the tray then).
+    // The program ends when the main window closes after the exit choice or the tray says so,
+    // not when the last visible window closes (the main window may be hidden in the tray).
     QApplication::setQuitOnLastWindowClosed(false);
-    // The X11 window class of every window (WM_CLASS); set before the first window exists.
-    QCoreApplication::setApplicationName(QString::fromLatin1(MainWindowClassName));
+    // The X11 window class of every window (WM_CLASS "marowen", "Marowen", as the desktop entry
+    // says); set before the first window exists. The single-instance marker keeps its own name.
+    QCoreApplication::setApplicationName(QStringLiteral("Marowen"));
     PrintMessagesWhenAsked();
 
     TSingleInstance instance(QString::fromLatin1(MainWindowClassName));
@@ -44,10 +46,12 @@ int main(int argc, char* argv[]) {
     }
 
     CreateLongLivedWindows();
+    InstallGlobalHotkeys();
     QObject::connect(&instance, &TSingleInstance::ActivateRequested, FmMain,
                      [] { FmMain->BringToFront(); });
     FmMain->show();
     const int result = app.exec();
+    UninstallGlobalHotkeys();
     DestroyLongLivedWindows();
     return result;
 }

@@ -1,6 +1,8 @@
 #include "app/main_window_shell.h"
 
 #include "app/fm_main.h"
+#include "app/tray_menu.h"
+#include "setup/hotkey_claims.h"
 #include "widgets/message_box.h"
 #include "control/fm_msg.h"
 #include "control/fm_tool_bar.h"
@@ -16,11 +18,20 @@ void TMainWindowShell::ShowMainWindow() {
     FmMain->BringToFront();
 }
 
-// The tray menu is not built yet; its Resume, Pause and Stop items will take these states.
-void TMainWindowShell::MirrorTrayItems(bool, bool, bool) {}
+void TMainWindowShell::MirrorTrayItems(bool resumeEnabled, bool pauseEnabled, bool stopEnabled) {
+    if (FmMain && FmMain->Tray)
+        FmMain->Tray->MirrorToolBar(resumeEnabled, pauseEnabled, stopEnabled);
+}
 
-// Global hotkeys are not registered yet; nothing to release.
-void TMainWindowShell::ReleaseHotkeys() {}
+// The texts stay: the tray menu keeps showing them, and the next full-screen dialog releases
+// them again, which does nothing for a key that is not held.
+void TMainWindowShell::ReleaseHotkeys() {
+    IHotkeyClaims* claims = HotkeyClaims();
+    if (!FmMain || !claims)
+        return;
+    claims->ReleaseHotkey(FmMain->PauseHotkeyStr);
+    claims->ReleaseHotkey(FmMain->StopHotkeyStr);
+}
 
 // The area frame is not built yet; nothing to hide.
 void TMainWindowShell::HideAreaFrame() {}

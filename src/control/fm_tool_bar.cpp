@@ -187,6 +187,9 @@ void TFmToolBar::SBtnStartClick() {
         FmCameraPreview->hide();
     EnterPhase(TToolBarPhase::Ready);
     if (FShell) {
+        // The full-screen dialog claimed the hotkeys for this recording, which will not come.
+        if (FRecordMode == kFullScreenMode)
+            FShell->ReleaseHotkeys();
         FShell->ShowError(FJob->LastError().Text);
         FShell->ShowMainWindow();
     }

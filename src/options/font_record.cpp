@@ -71,10 +71,13 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
 QFont TFontRecord::ToQFont() const {
     QFont font;
     font.setFamily(Name);
-    if (Height < 0)
+    // The size supersedes the height: a font unit derives the height from the size, so a font
+    // text written on a screen of another DPI (size 8, height -13) still draws at its size.
+    // Pixels at 96 per inch, the scale the heights are written in.
+    if (Size > 0)
+        font.setPixelSize(MulDiv(Size, 96, 72));
+    else if (Height < 0)
         font.setPixelSize(-Height);
-    else if (Size > 0)
-        font.setPointSize(Size);
     else if (Height > 0)
         font.setPixelSize(Height);
     font.setWeight(Style & fsBold ? QFont::Bold : QFont::Normal);

@@ -35,8 +35,9 @@ struct TFontRecord {
 
     bool operator==(const TFontRecord&) const = default;
 
-    // The Qt font: pixel size -Height when Height < 0, else point size Size (96 dpi, so
-    // Height -11 and Size 8 agree); styles, fixed pitch and antialiasing as recorded.
+    // The Qt font: pixel size from Size at 96 dpi (Size 8 -> 11 pixels, whatever the Height),
+    // from the Height only when there is no Size; styles, fixed pitch and antialiasing as
+    // recorded.
     QFont ToQFont() const;
     // The drawing colour; system colours map to the application palette.
     QColor ToQColor() const;

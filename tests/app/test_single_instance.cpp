@@ -38,7 +38,7 @@ QList<quint64> StackingOrder() {
 quint64 MainWindowOf(qint64 pid) {
     const QString out = RunTool(u"xdotool"_s, {u"search"_s, u"--all"_s, u"--onlyvisible"_s,
                                                u"--pid"_s, QString::number(pid), u"--class"_s,
-                                               u"ERUTHGVUYTHGFDSNFUYGVREJFCRTHIJT"_s});
+                                               u"^Marowen$"_s});
     return out.split(u'\n', Qt::SkipEmptyParts).value(0).toULongLong();
 }
 
@@ -103,7 +103,7 @@ TEST_F(SingleInstanceTest, SecondCopyShowsTheNoticeRaisesTheFirstAndEnds) {
     const quint64 window = WaitForMainWindow(first);
     ASSERT_NE(window, 0u) << first->readAllStandardError().toStdString();
     EXPECT_TRUE(RunTool(u"xprop"_s, {u"-id"_s, QString::number(window), u"WM_CLASS"_s})
-                    .contains(u"\"ERUTHGVUYTHGFDSNFUYGVREJFCRTHIJT\""_s));
+                    .contains(u"\"marowen\", \"Marowen\""_s));
 
     // A window of another session's copy opens over the running one.
     const quint64 cover = WaitForMainWindow(Start(FOtherEnv));

@@ -139,7 +139,7 @@ TEST(FontRecord, ConvertsToQtFontAndColour) {
     const QFont styled =
         Font("DejaVu Sans", R::fsBold | R::fsItalic | R::fsUnderline | R::fsStrikeOut, 0, 14)
             .ToQFont();
-    EXPECT_EQ(styled.pointSize(), 14); // no character height: the size in points
+    EXPECT_EQ(styled.pixelSize(), 19); // no character height: 14 points at 96 dpi
     EXPECT_TRUE(styled.bold());
     EXPECT_TRUE(styled.italic());
     EXPECT_TRUE(styled.underline());
@@ -168,6 +168,19 @@ TEST(FontRecord, ConvertsToQtFontAndColour) {
         R r;
         r.Color = c.color;
         EXPECT_EQ(r.ToQColor(), c.expected) << std::hex << c.color;
+    }
+}
+
+// A font text written at another DPI keeps its height field; the size decides the drawing.
+TEST(FontRecord, TheSizeSupersedesTheHeight) {
+    const struct {
+        int32_t height, size, pixels;
+    } cases[] = {
+        {-11, 8, 11}, {-13, 8, 11}, {-16, 8, 11}, {-16, 12, 16}, {-13, 0, 13}, {13, 0, 13},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Font("DejaVu Sans", 0, c.height, c.size).ToQFont().pixelSize(), c.pixels)
+            << "height " << c.height << " size " << c.size;
     }
 }
 

@@ -1,0 +1,48 @@
+#include "app/platform_hotkey_claims.h"
+
+#include "app/fm_main.h"
+#include "app/hotkey_text.h"
+
+TPlatformHotkeyClaims::TPlatformHotkeyClaims(std::unique_ptr<IGlobalHotkeys> hotkeys)
+    : FHotkeys(std::move(hotkeys)) {}
+
+bool TPlatformHotkeyClaims::ClaimHotkey(const QString& hotkeyText) {
+    if (hotkeyText == NoHotkeyText())
+        return false;
+    const int shortcut = HotkeyShortcut(hotkeyText);
+    if (shortcut == 0)
+        return false;
+    return FHotkeys->Grab(ShortcutVirtualKey(shortcut), ShortcutHotkeyModifiers(shortcut));
+}
+
+void TPlatformHotkeyClaims::ReleaseHotkey(const QString& hotkeyText) {
+    const int shortcut = HotkeyShortcut(hotkeyText);
+    if (shortcut != 0)
+        FHotkeys->Ungrab(ShortcutVirtualKey(shortcut), ShortcutHotkeyModifiers(shortcut));
+}
+
+namespace {
+std::unique_ptr<TPlatformHotkeyClaims>& InstalledClaims() {
+    static std::unique_ptr<TPlatformHotkeyClaims> claims;
+    return claims;
+}
+} // namespace
+
+void InstallGlobalHotkeys() {
+    UninstallGlobalHotkeys();
+    std::unique_ptr<IGlobalHotkeys> hotkeys = CreateGlobalHotkeys();
+    if (!hotkeys)
+        return;
+    hotkeys->SetPressedHandler([](int modifiers, int virtualKey) {
+        if (FmMain)
+            FmMain->MyHotKey(modifiers, virtualKey);
+    });
+    InstalledClaims() = std::make_unique<TPlatformHotkeyClaims>(std::move(hotkeys));
+    SetHotkeyClaims(InstalledClaims().get());
+}
+
+void UninstallGlobalHotkeys() {
+    if (HotkeyClaims() == InstalledClaims().get())
+        SetHotkeyClaims(nullptr);
+    InstalledClaims().reset();
+}

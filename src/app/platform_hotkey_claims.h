@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/global_hotkeys.h"
+#include "setup/hotkey_claims.h"
+
+#include <memory>
+
+// The program's hotkey claims over the platform's global hotkeys: a text is claimed under its
+// shortcut value's key and modifiers. UI thread only.
+class TPlatformHotkeyClaims : public IHotkeyClaims {
+public:
+    explicit TPlatformHotkeyClaims(std::unique_ptr<IGlobalHotkeys> hotkeys);
+
+    bool ClaimHotkey(const QString& hotkeyText) override;
+    void ReleaseHotkey(const QString& hotkeyText) override;
+
+    IGlobalHotkeys& Hotkeys() { return *FHotkeys; }
+
+private:
+    std::unique_ptr<IGlobalHotkeys> FHotkeys;
+};
+
+// Installs the platform's claims (SetHotkeyClaims) with presses going to the main window's
+// MyHotKey; without a display nothing can be claimed. UI thread, after FmMain exists.
+void InstallGlobalHotkeys();
+// Gives back every claimed key and uninstalls the claims. UI thread.
+void UninstallGlobalHotkeys();

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "lang/text_registration.h"
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class TFmMain;
+
+// The main window's notification-area icon and its menu: show the main window, pause, resume
+// and stop the recording (by pressing the toolbar's buttons), end the program. The icon is
+// shown from creation to destruction; any click on it opens the menu at the pointer.
+// UI thread only.
+class TTrayMenu : public QObject {
+    Q_OBJECT
+public:
+    explicit TTrayMenu(TFmMain* main);
+    ~TTrayMenu() override;
+
+    // The toolbar's Resume, Pause and Stop states; the toolbar mirrors them at each change.
+    void MirrorToolBar(bool resumeEnabled, bool pauseEnabled, bool stopEnabled);
+
+    // The right-aligned shortcut text an item shows (empty: none).
+    static QString ShortcutOf(const QAction* item);
+    // The item's text without its shortcut.
+    static QString CaptionOf(const QAction* item);
+
+    QSystemTrayIcon* TrayIcon1;
+    QMenu* PMTray;
+    QAction* MnShowMainWindow;
+    QAction* MnPause;
+    QAction* MnResume;
+    QAction* MnStop;
+    QAction* MnExitProgram;
+
+    // Opens the menu at the pointer.
+    void TrayIcon1MouseUp();
+    // Before the menu shows: the items' states and shortcut texts.
+    void PMTrayPopup();
+    void MnShowMainWindowClick();
+    void MnPauseClick();
+    void MnResumeClick();
+    void MnStopClick();
+    void MnExitProgramClick();
+
+private:
+    void RegisterTexts();
+    void ShowItemTexts();
+
+    TFmMain* FMain;
+    TTextRegistration FTexts;
+    QString FPauseCaption;
+    QString FResumeCaption;
+    QString FStopCaption;
+    QString FPauseShortcut;
+    QString FStopShortcut;
+};
