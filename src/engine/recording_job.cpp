@@ -100,7 +100,7 @@ struct TRecordingJob::TImpl {
         return Fail(code, message);
     }
 
-    QString DefaultAudioOptions() const {
+    QString DefaultAudioInput() const {
         return QStringLiteral("-f gdicapture -pause_pointer ") + PauseFlag.IdText() +
                QStringLiteral(" -ar 44100") + QStringLiteral(" -ac 2") +
                QStringLiteral(" -sample_fmt s16");
@@ -109,7 +109,7 @@ struct TRecordingJob::TImpl {
     bool AddDefaultAudio(int task, int code) {
         PauseFlag.Set(0);
         if (FFEncoder.AddInput(task, QStringLiteral("audio=-1"),
-                               InputOptions(DefaultAudioOptions())) < 0)
+                               InputOptions(DefaultAudioInput())) < 0)
             return FailAndRemove(task, code);
         return true;
     }
