@@ -64,7 +64,7 @@ std::shared_ptr<TWatermarkPainter> Watermarks() {
 TCaptureGeometry FullScreen(const char* videoSize) {
     auto grabber = CreateScreenGrabber();
     TCaptureGeometryInput in;
-    in.RecordMode = 2;
+    in.RecordMode = TRecordMode::FullScreen;
     in.VideoSize = videoSize;
     in.ScreenWidth = grabber->ScreenSize().width();
     in.ScreenHeight = grabber->ScreenSize().height();

@@ -59,13 +59,13 @@ run_marowen() { # run number
     "$build/src/cli/marowen-record" --full-screen --format WMV --size Auto --cursor --rate 25 \
     --audio None --duration "$duration" --output "$work/store/marowen.wmv" \
     >/dev/null 2>"$work/marowen.err" || { cat "$work/marowen.err" >&2; exit 1; }
-  # Skipped frames from the frame log (frames numbered from 1, 25 a second).
-  local log skipped late=0 n
-  log=$(grep '^Frame log:' "$work/marowen.err" || true)
-  skipped=$(sed -n 's/.* \([0-9]*\) skipped.*/\1/p' <<<"$log")
-  for n in $(sed -n 's/.*skipped: //p' <<<"$log" | tr -d '.'); do
-    [ "$n" -gt 25 ] && late=$((late + 1))
-  done
+  # Skipped frames from the frame log beside the file: one "N=跳过" (skipped) or "N=抓屏"
+  # (grabbed) line per frame, numbered from 1, 25 a second. The summary on standard error
+  # lists at most 50 of them, so the log itself is counted.
+  local log=$work/store/marowen.txt skipped late
+  skipped=$(awk -F= '$2 ~ /^跳过/ {n++} END {print n + 0}' "$log" 2>/dev/null || echo '?')
+  late=$(awk -F= '$2 ~ /^跳过/ && $1 + 0 > 25 {n++} END {print n + 0}' "$log" 2>/dev/null ||
+    echo '?')
   m_cpu+=("$(cpu_of "$work/marowen.time")")
   m_late+=("$late")
   printf '%-8s run %d %8s %14s %8s   %s (%s after the first second)\n' marowen "$1" \

@@ -32,19 +32,13 @@ void PrintError(const QString& text) {
 TCommandLineRecorder::TCommandLineRecorder(QObject* parent)
     : QObject(parent), FJob(std::make_unique<TRecordingJob>()),
       FTerminal(::isatty(STDERR_FILENO) == 1) {
-    // The job's events come on the encoder's threads; the work is done here.
-    FJob->OnProgress = [this](const TRecordingProgress& progress) {
-        QMetaObject::invokeMethod(
-            this, [this, progress] { ShowProgress(progress); }, Qt::QueuedConnection);
-    };
-    FJob->OnTerminate = [this](const TTerminateInfo& info) {
-        QMetaObject::invokeMethod(
-            this, [this, info] { RecordingEnded(info); }, Qt::QueuedConnection);
-    };
+    // The job raises its events on this thread.
+    FJob->OnProgress = [this](const TRecordingProgress& progress) { ShowProgress(progress); };
+    FJob->OnTerminate = [this](const TTerminateInfo& info) { RecordingEnded(info); };
 }
 
 TCommandLineRecorder::~TCommandLineRecorder() {
-    // No queued call may reach this object after it is gone.
+    // No event may reach this object after it is gone.
     FJob->DetachEvents();
     FJob->Stop(true);
 }
@@ -75,10 +69,9 @@ bool TCommandLineRecorder::Fail(const QString& message) {
     return false;
 }
 
-bool TCommandLineRecorder::ApplyArguments(const TRecordArguments& a) {
-    TOptions& o = Options();
-    TRuntimeValues& runtime = Runtime();
-    o.RecordMode = a.RecordMode;
+// The arguments over a copy of the loaded settings; the program's records stay as loaded.
+bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingRequest& request) {
+    TOptions o = Options();
     o.CursorCapture = a.CursorCapture;
     if (a.Audio)
         o.AudioDevices = *a.Audio;
@@ -94,15 +87,18 @@ bool TCommandLineRecorder::ApplyArguments(const TRecordArguments& a) {
         o.LimitVideoTime = *a.LimitVideoTime;
     if (a.LimitVideoSize)
         o.LimitVideoSize = *a.LimitVideoSize;
+    if (a.RecordMode == TRecordMode::Camera)
+        o.VideoDevices = a.Camera;
+    request = BuildRecordingRequest(o, Runtime());
+    request.Mode = a.RecordMode;
+    // The settings dialog is not there to change them: the watermarks stay as loaded.
+    request.WatermarkSource = nullptr;
 
     switch (a.RecordMode) {
-    case 0:
-        runtime.RecordLeft = a.Area.Left;
-        runtime.RecordTop = a.Area.Top;
-        runtime.RecordWidth = a.Area.Width;
-        runtime.RecordHeight = a.Area.Height;
+    case TRecordMode::Area:
+        request.Record = a.Area;
         break;
-    case 1: {
+    case TRecordMode::Window: {
         const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
         TScreenRect rect;
         if (!grabber)
@@ -111,42 +107,40 @@ bool TCommandLineRecorder::ApplyArguments(const TRecordArguments& a) {
             return Fail(QStringLiteral("There is no window with the id %1 (0x%2)")
                             .arg(a.Window)
                             .arg(a.Window, 0, 16));
-        o.RecordWindowHandle = int32_t(a.Window);
-        FJob->SetLaunchCaptureRect(rect);
+        request.RecordWindow = TWindowHandle(a.Window);
+        request.Capture = rect;
         break;
     }
-    case 2: {
+    case TRecordMode::FullScreen: {
         const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
         const QSize screen = grabber ? grabber->ScreenSize() : QSize();
         if (screen.isEmpty())
             return Fail(QStringLiteral("The X display cannot be opened"));
-        runtime.RecordLeft = 0;
-        runtime.RecordTop = 0;
-        runtime.RecordWidth = screen.width();
-        runtime.RecordHeight = screen.height();
+        request.Record = {0, 0, screen.width(), screen.height()};
         break;
     }
-    default:
-        o.VideoDevices = a.Camera;
+    case TRecordMode::Camera:
         break;
     }
 
     if (!a.Output.isEmpty()) {
-        runtime.OutputFileName = QFileInfo(a.Output).absoluteFilePath();
+        request.OutputFileName = QFileInfo(a.Output).absoluteFilePath();
     } else {
         QDir().mkpath(o.StoreDir);
-        runtime.OutputFileName = MakeOutputFileName(o.StoreDir, VideoTypeExtension(o.VideoType));
+        request.OutputFileName = MakeOutputFileName(o.StoreDir, VideoTypeExtension(o.VideoType));
     }
-    if (QFileInfo::exists(runtime.OutputFileName))
-        return Fail(QStringLiteral("%1 already exists").arg(runtime.OutputFileName));
+    if (QFileInfo::exists(request.OutputFileName))
+        return Fail(QStringLiteral("%1 already exists").arg(request.OutputFileName));
     return true;
 }
 
 bool TCommandLineRecorder::Start(const TRecordArguments& arguments) {
     FExitCode = 0;
-    if (!ApplyArguments(arguments))
+    TRecordingRequest request;
+    if (!BuildRequest(arguments, request))
         return false;
-    if (!FJob->Start()) {
+    FOutputFileName = request.OutputFileName;
+    if (!FJob->Start(request)) {
         const TRecordingError& e = FJob->LastError();
         PrintError(e.Text);
         if (!e.EncoderMessage.isEmpty() && !e.Text.contains(e.EncoderMessage))
@@ -196,7 +190,7 @@ bool TCommandLineRecorder::WriteFrameLog() {
     if (!log)
         return true;
     QString error;
-    if (!SaveFrameLog(*log, Runtime().OutputFileName, &error)) {
+    if (!SaveFrameLog(*log, FOutputFileName, &error)) {
         PrintError(error);
         return false;
     }
@@ -214,7 +208,7 @@ bool TCommandLineRecorder::WriteFrameLog() {
         line += QStringLiteral(": ") + (skipped.size() > 50
                                             ? skipped.mid(0, 50).join(u' ') + QStringLiteral(" ...")
                                             : skipped.join(u' '));
-    PrintError(line + QStringLiteral(" (") + FrameLogFileName(Runtime().OutputFileName) +
+    PrintError(line + QStringLiteral(" (") + FrameLogFileName(FOutputFileName) +
                QStringLiteral(")"));
     return true;
 }
@@ -232,7 +226,7 @@ void TCommandLineRecorder::RecordingEnded(const TTerminateInfo& info) {
     } else {
         // The recording is complete even when its frame log cannot be written.
         FExitCode = WriteFrameLog() ? 0 : 1;
-        std::fputs((Runtime().OutputFileName + u'\n').toLocal8Bit().constData(), stdout);
+        std::fputs((FOutputFileName + u'\n').toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     }
     Q_EMIT Finished(FExitCode);

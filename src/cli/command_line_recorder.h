@@ -11,7 +11,7 @@ class QTimer;
 
 // marowen-record's recording: the arguments over the settings (in memory only), one
 // recording job, its time and size on standard error, the stop on request, a reached limit
-// or the end of the duration. Lives on the UI thread; the job's events are queued to it.
+// or the end of the duration. Lives on the UI thread, where the job raises its events.
 class TCommandLineRecorder : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +36,7 @@ Q_SIGNALS:
     void Finished(int exitCode);
 
 private:
-    bool ApplyArguments(const TRecordArguments& arguments);
+    bool BuildRequest(const TRecordArguments& arguments, TRecordingRequest& request);
     void ShowProgress(const TRecordingProgress& progress);
     void RecordingEnded(const TTerminateInfo& info);
     // Writes the frame log beside the recording when it was collected and prints a summary;
@@ -51,4 +51,5 @@ private:
     QString FLastPrinted;
     int FLastWidth = 0;
     int FExitCode = 0;
+    QString FOutputFileName;
 };

@@ -112,7 +112,7 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
     int targets = 0;
     if (parser.isSet(area)) {
         ++targets;
-        r.RecordMode = 0;
+        r.RecordMode = TRecordMode::Area;
         if (!ParseArea(parser.value(area), r.Area)) {
             error = QStringLiteral("--area needs X,Y,W,H with a positive width and height");
             return false;
@@ -120,7 +120,7 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
     }
     if (parser.isSet(window)) {
         ++targets;
-        r.RecordMode = 1;
+        r.RecordMode = TRecordMode::Window;
         if (!ParseWindowId(parser.value(window), r.Window)) {
             error = QStringLiteral("--window needs a window id (decimal or 0x hexadecimal)");
             return false;
@@ -128,11 +128,11 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
     }
     if (parser.isSet(fullScreen)) {
         ++targets;
-        r.RecordMode = 2;
+        r.RecordMode = TRecordMode::FullScreen;
     }
     if (parser.isSet(camera)) {
         ++targets;
-        r.RecordMode = 3;
+        r.RecordMode = TRecordMode::Camera;
         r.Camera = parser.value(camera);
         if (r.Camera.isEmpty()) {
             error = QStringLiteral("--camera needs the camera's name (see --list-devices)");

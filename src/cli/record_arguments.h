@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/record_mode.h"
 #include "platform/screen_grabber.h"
 
 #include <QString>
@@ -16,7 +17,8 @@ inline constexpr int MaxDurationSeconds = 2000000;
 // holds. Plain data: any thread.
 struct TRecordArguments {
     TRecordAction Action = TRecordAction::Record;
-    int RecordMode = -1;               // 0 area, 1 window, 2 full screen, 3 camera
+    // The one target chosen.
+    TRecordMode RecordMode = TRecordMode::Area;
     TScreenRect Area;                  // --area
     TWindowHandle Window = NoWindow;   // --window
     QString Camera;                    // --camera

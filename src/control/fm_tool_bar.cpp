@@ -3,9 +3,9 @@
 #include "control/camera_preview_layout.h"
 #include "control/fm_camera_preview.h"
 #include "control/fm_record_border.h"
-#include "engine/recording_job.h"
 #include "control/tool_bar_drag.h"
 #include "control/tool_bar_shell.h"
+#include "engine/recording_job.h"
 #include "lang/public_texts.h"
 #include "media/frame_canvas.h"
 #include "options/options.h"
@@ -29,18 +29,8 @@ constexpr int kPanelBorder = 2;
 constexpr int kButtonWidth = 56;
 constexpr int kButtonHeight = 24;
 constexpr int kKeepOnTopMs = 100;
-constexpr int kCameraMode = 3;
-constexpr int kFullScreenMode = 2;
 
 const QColor clSkyBlue(166, 202, 240);
-
-// The stop message, tagged with the recording it was meant for.
-class TUserMsg : public QEvent {
-public:
-    explicit TUserMsg(quint64 recordingId)
-        : QEvent(TFmToolBar::UserMsgEvent), RecordingId(recordingId) {}
-    const quint64 RecordingId;
-};
 
 QRect PrimaryScreenRect() {
     const QScreen* s = QGuiApplication::primaryScreen();
@@ -126,45 +116,29 @@ void TFmToolBar::RegisterTexts() {
     });
 }
 
-// The handlers run on the encoder's threads: they only hand work to the UI thread, tagged
-// with the recording, in the order the events came.
+// The job raises its events on the UI thread, only while their recording runs.
 void TFmToolBar::BindJobEvents() {
     TRecordingJob& job = *FJob;
     job.OnProgress = [this](const TRecordingProgress& progress) {
-        const quint64 id = FRecordingId.load();
-        QMetaObject::invokeMethod(
-            this, [this, id, progress] { FFEncoderProgress(id, progress); }, Qt::QueuedConnection);
+        FFEncoderProgress(progress);
         if (progress.LimitReached)
-            QCoreApplication::postEvent(this, new TUserMsg(id));
+            PostStopRequest(); // after this event, not inside it
     };
     job.OnTerminate = [this](const TTerminateInfo& info) {
-        if (info.TaskIndex >= 0)
-            return;
-        const quint64 id = FRecordingId.load();
-        QMetaObject::invokeMethod(
-            this, [this, id, info] { FFEncoderTerminate(id, info); }, Qt::QueuedConnection);
+        if (info.TaskIndex < 0)
+            FFEncoderTerminate(info);
     };
-    job.OnBorderVisible = [this](bool visible) {
-        const quint64 id = FRecordingId.load();
-        QMetaObject::invokeMethod(
-            this, [this, id, visible] { RecordBorderVisible(id, visible); }, Qt::QueuedConnection);
-    };
-    job.OnBorderMove = [this](int left, int top) {
-        const quint64 id = FRecordingId.load();
-        QMetaObject::invokeMethod(
-            this, [this, id, left, top] { RecordBorderMove(id, left, top); }, Qt::QueuedConnection);
-    };
-    // Camera pictures: a copy goes to the UI thread; the recorded picture stays as it is. A
-    // picture that the preview has not shown yet is replaced by the newer one.
+    job.OnBorderVisible = [this](bool visible) { RecordBorderVisible(visible); };
+    job.OnBorderMove = [this](int left, int top) { RecordBorderMove(left, top); };
+    // Camera pictures come on the encoder's thread: a copy goes to the UI thread; the recorded
+    // picture stays as it is. A picture that the preview has not shown yet is replaced by the
+    // newer one.
     job.OnVideoInputHook = [this](THookInfo& hookInfo) {
         if (!hookInfo.Bitmap)
             return;
         QImage copy = hookInfo.Bitmap->Image().copy();
-        if (FPreviewPictures.Put(std::move(copy), static_cast<long long>(hookInfo.FrameNumber))) {
-            const quint64 id = FRecordingId.load();
-            QMetaObject::invokeMethod(
-                this, [this, id] { TakePreviewPicture(id); }, Qt::QueuedConnection);
-        }
+        if (FPreviewPictures.Put(std::move(copy), static_cast<long long>(hookInfo.FrameNumber)))
+            FJob->Post([this] { TakePreviewPicture(); });
     };
 }
 
@@ -193,24 +167,23 @@ void TFmToolBar::EnterPhase(TToolBarPhase phase) {
 void TFmToolBar::SBtnStartClick() {
     if (!FState.Buttons().Start || FJob->Working())
         return;
-    // Events of an earlier recording that are still queued are now stale.
-    FRecordingId.fetch_add(1);
     FPreviewPictures.Clear();
-    FRecordMode = Options().RecordMode;
+    // The recording is fixed now: later changes of the options do not reach it.
+    const TRecordingRequest request = BuildRecordingRequest(Options(), Runtime());
+    FRecordMode = request.Mode;
     if (FShell)
         FShell->HideAreaFrame();
-    const bool started = FJob->Start([this] {
+    const bool started = FJob->Start(request, [this] {
         EnterPhase(TToolBarPhase::Recording);
-        if (FRecordMode == kCameraMode)
+        if (FRecordMode == TRecordMode::Camera)
             PrepareCameraPreview();
         show();
     });
     if (started)
         return;
     // Nothing runs: back to where the launch left the toolbar, and to the main window.
-    FEndedId = FRecordingId.load();
     hide();
-    if (FmCameraPreview && FRecordMode == kCameraMode)
+    if (FmCameraPreview && FRecordMode == TRecordMode::Camera)
         FmCameraPreview->hide();
     EnterPhase(TToolBarPhase::Ready);
     if (FShell) {
@@ -245,32 +218,18 @@ void TFmToolBar::SBtnStopClick() {
 }
 
 void TFmToolBar::PostStopRequest() {
-    QCoreApplication::postEvent(this, new TUserMsg(FRecordingId.load()));
+    FJob->Post([this] { SBtnStopClick(); });
 }
 
-bool TFmToolBar::IsCurrent(quint64 recordingId) const {
-    return recordingId == FRecordingId.load() && recordingId != FEndedId;
-}
-
-void TFmToolBar::WMUserMsg(quint64 recordingId) {
-    if (IsCurrent(recordingId))
-        SBtnStopClick();
-}
-
-void TFmToolBar::FFEncoderProgress(quint64 recordingId, const TRecordingProgress& progress) {
-    if (!IsCurrent(recordingId))
-        return;
+void TFmToolBar::FFEncoderProgress(const TRecordingProgress& progress) {
     if (FShell)
         FShell->HideAreaFrame();
     LabelTime->setText(progress.Text);
-    if (FRecordMode == kCameraMode && FmCameraPreview)
+    if (FRecordMode == TRecordMode::Camera && FmCameraPreview)
         FmCameraPreview->setWindowTitle(PreviewCaption(progress.Text));
 }
 
-void TFmToolBar::FFEncoderTerminate(quint64 recordingId, const TTerminateInfo& info) {
-    if (!IsCurrent(recordingId))
-        return;
-    FEndedId = recordingId;
+void TFmToolBar::FFEncoderTerminate(const TTerminateInfo& info) {
     // 1.
     if (FmCameraPreview && FmCameraPreview->isVisible())
         FmCameraPreview->hide();
@@ -283,7 +242,7 @@ void TFmToolBar::FFEncoderTerminate(quint64 recordingId, const TTerminateInfo& i
     if (!FShell)
         return;
     // 4.
-    if (FRecordMode == kFullScreenMode)
+    if (FRecordMode == TRecordMode::FullScreen)
         FShell->ReleaseHotkeys();
     // 5.
     FShell->ShowMainWindow();
@@ -297,8 +256,8 @@ void TFmToolBar::FFEncoderTerminate(quint64 recordingId, const TTerminateInfo& i
     }
 }
 
-void TFmToolBar::RecordBorderVisible(quint64 recordingId, bool visible) {
-    if (!IsCurrent(recordingId) || !FmRecordBorder)
+void TFmToolBar::RecordBorderVisible(bool visible) {
+    if (!FmRecordBorder)
         return;
     if (visible && FmRecordBorder->isHidden())
         FmRecordBorder->show();
@@ -306,8 +265,8 @@ void TFmToolBar::RecordBorderVisible(quint64 recordingId, bool visible) {
         FmRecordBorder->hide();
 }
 
-void TFmToolBar::RecordBorderMove(quint64 recordingId, int left, int top) {
-    if (IsCurrent(recordingId) && FmRecordBorder)
+void TFmToolBar::RecordBorderMove(int left, int top) {
+    if (FmRecordBorder)
         FmRecordBorder->move(left, top);
 }
 
@@ -338,9 +297,9 @@ void TFmToolBar::MoveAbovePreview() {
         move(ToolBarAbovePreview(FmCameraPreview->frameGeometry().topLeft(), height()));
 }
 
-void TFmToolBar::TakePreviewPicture(quint64 recordingId) {
+void TFmToolBar::TakePreviewPicture() {
     std::optional<TPreviewPictureMailbox::TDelivery> delivery = FPreviewPictures.Take();
-    if (!delivery || !IsCurrent(recordingId) || !FmCameraPreview)
+    if (!delivery || !FmCameraPreview)
         return;
     if (delivery->FirstPicture)
         MoveAbovePreview();
@@ -349,9 +308,9 @@ void TFmToolBar::TakePreviewPicture(quint64 recordingId) {
 
 bool TFmToolBar::event(QEvent* e) {
     if (e->type() == UserMsgEvent) {
-        // A bare message (not tagged) means the recording that runs now.
-        const auto* tagged = dynamic_cast<const TUserMsg*>(e);
-        WMUserMsg(tagged ? tagged->RecordingId : FRecordingId.load());
+        // The stop message: the recording that runs now (the stop button knows whether one
+        // does).
+        SBtnStopClick();
         return true;
     }
     return QWidget::event(e);
@@ -375,7 +334,6 @@ void TFmToolBar::closeEvent(QCloseEvent* e) {
 // Ends a running recording without its termination handling: no completion window follows.
 void TFmToolBar::FormCloseQuery() {
     FJob->DetachEvents();
-    FEndedId = FRecordingId.load();
     FJob->Stop(true);
 }
 

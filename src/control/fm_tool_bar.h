@@ -2,12 +2,12 @@
 
 #include "control/preview_picture_mailbox.h"
 #include "control/tool_bar_state.h"
+#include "engine/record_mode.h"
 #include "lang/text_registration.h"
 
 #include <QEvent>
 #include <QPoint>
 #include <QWidget>
-#include <atomic>
 #include <memory>
 
 class IToolBarShell;
@@ -22,8 +22,8 @@ struct TTerminateInfo;
 // The recording toolbar: starts the recording (the launch presses its hidden start button),
 // pauses, resumes and stops it, shows the time and size, and ends it when the encoder has
 // terminated. A small borderless window that stays on top and never takes the focus. It owns
-// the recording job; the encoder's events reach it on worker threads and its windows are only
-// touched on the UI thread, in the order the events came.
+// the recording job, whose events come on the UI thread, in order, and only while their
+// recording runs.
 //
 // UI thread only, except where a method says otherwise.
 class TFmToolBar : public QWidget {
@@ -55,8 +55,8 @@ public:
     // screen, captioned "Marowen", black and shown, with the toolbar 8 pixels above it.
     void PrepareCameraPreview();
 
-    // Any thread. Posts the stop message for the recording that runs now; it is ignored once
-    // that recording has ended.
+    // Any thread. Asks to stop the recording that runs now, through the job's event queue;
+    // nothing happens once that recording has ended.
     void PostStopRequest();
 
     const TToolBarState& State() const { return FState; }
@@ -83,15 +83,12 @@ private:
     void BindJobEvents();
     void MoveAbovePreview();
 
-    // UI-thread halves of the encoder's events; `recordingId` names the recording that raised
-    // them, so that events of an ended or abandoned recording do nothing.
-    bool IsCurrent(quint64 recordingId) const;
-    void FFEncoderProgress(quint64 recordingId, const TRecordingProgress& progress);
-    void FFEncoderTerminate(quint64 recordingId, const TTerminateInfo& info);
-    void RecordBorderVisible(quint64 recordingId, bool visible);
-    void RecordBorderMove(quint64 recordingId, int left, int top);
-    void TakePreviewPicture(quint64 recordingId);
-    void WMUserMsg(quint64 recordingId);
+    // The job's events.
+    void FFEncoderProgress(const TRecordingProgress& progress);
+    void FFEncoderTerminate(const TTerminateInfo& info);
+    void RecordBorderVisible(bool visible);
+    void RecordBorderMove(int left, int top);
+    void TakePreviewPicture();
     void FormCloseQuery();
 
     void MouseDown(const QPoint& globalPos);
@@ -103,11 +100,7 @@ private:
     TToolBarState FState;
     TTextRegistration FTexts;
     TPreviewPictureMailbox FPreviewPictures;
-    // Counts the starts; the encoder's handlers tag their work with it.
-    std::atomic<quint64> FRecordingId{0};
-    // The recording whose end has been handled (or abandoned by the close).
-    quint64 FEndedId = 0;
-    int FRecordMode = 0;
+    TRecordMode FRecordMode = TRecordMode::Area;
 
     QPoint OldCurPos;
     int OldLeft = 0;

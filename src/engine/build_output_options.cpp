@@ -6,10 +6,15 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+QString FrameRateText(int frameRate) {
+    return QString::number(frameRate) + QStringLiteral("/1");
+}
+
 TOutputOptionFields BuildOutputOptions(const QString& fileFormat, const QString& sizeText,
-                                       const QString& rateText, int recordMode, bool hasLibfaac) {
+                                       int frameRate, TRecordMode mode, bool hasLibfaac) {
     TOutputOptionFields result;
-    result.VideoInputHook = recordMode == 3;
+    result.VideoInputHook = mode == TRecordMode::Camera;
+    const QString rateText = FrameRateText(frameRate);
     const QString format = fileFormat.toUpper();
     const QString sizePiece = sizeText.isEmpty() ? QString() : "-s " + sizeText;
     QStringList pieces;
@@ -34,6 +39,6 @@ bool HasLibfaacEncoder() {
 }
 
 TOutputOptionFields BuildOutputOptions(const QString& fileFormat, const QString& sizeText,
-                                       const QString& rateText, int recordMode) {
-    return BuildOutputOptions(fileFormat, sizeText, rateText, recordMode, HasLibfaacEncoder());
+                                       int frameRate, TRecordMode mode) {
+    return BuildOutputOptions(fileFormat, sizeText, frameRate, mode, HasLibfaacEncoder());
 }

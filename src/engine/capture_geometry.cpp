@@ -73,19 +73,19 @@ TCaptureGeometry ComputeCaptureGeometry(const TCaptureGeometryInput& in) {
     TCaptureGeometry g;
     TScreenRect capture = in.Capture;
     switch (in.RecordMode) {
-    case 0:
+    case TRecordMode::Area:
         capture = in.Record;
         break;
-    case 1:
+    case TRecordMode::Window:
         if (in.RecordWindowRect) {
             capture = *in.RecordWindowRect;
             g.FollowWindowHandle = in.RecordWindowHandle;
         }
         break;
-    case 2:
+    case TRecordMode::FullScreen:
         capture = {0, 0, in.ScreenWidth, in.ScreenHeight};
         break;
-    case 3:
+    case TRecordMode::Camera:
         capture = {0, 0, in.OutputWidth, in.OutputHeight};
         break;
     default:
@@ -100,7 +100,7 @@ TCaptureGeometry ComputeCaptureGeometry(const TCaptureGeometryInput& in) {
     g.CaptureHeight = capture.Height;
 
     int fixedWidth = 0, fixedHeight = 0;
-    if (in.RecordMode == 3) {
+    if (in.RecordMode == TRecordMode::Camera) {
         g.FrameWidth = in.OutputWidth;
         g.FrameHeight = in.OutputHeight;
     } else if (in.VideoSize != "Auto" && ParseFixedSize(in.VideoSize, fixedWidth, fixedHeight)) {
@@ -117,7 +117,7 @@ TCaptureGeometry ComputeCaptureGeometry(const TCaptureGeometryInput& in) {
     const int64_t fw = g.FrameWidth, fh = g.FrameHeight;
     g.DrawWidth = capture.Width;
     g.DrawHeight = capture.Height;
-    if (in.RecordMode == 3) {
+    if (in.RecordMode == TRecordMode::Camera) {
         g.DrawWidth = in.OutputWidth;
         g.DrawHeight = in.OutputHeight;
     } else if (cw > fw || ch > fh) {

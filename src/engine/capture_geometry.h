@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/record_mode.h"
 #include "platform/screen_grabber.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ struct TCaptureGeometry {
 
 // What the geometry is computed from.
 struct TCaptureGeometryInput {
-    int RecordMode = 0; // 0 area, 1 window, 2 full screen, 3 camera
+    TRecordMode RecordMode = TRecordMode::Area;
     TScreenRect Record; // RecordLeft, RecordTop, RecordWidth, RecordHeight (area)
     // The capture rectangle as the launch left it; window mode keeps it when the window is gone.
     TScreenRect Capture;

@@ -1,34 +1,30 @@
 #pragma once
 
+#include "media/task_control.h"
+
 #include <QByteArray>
-#include <QString>
 #include <cstdint>
-#include <functional>
-#include <mutex>
+#include <memory>
 
 // Real-time pacing of a screen recording's grabs, with the diagnostic frame log.
 // A frame that arrives when the recording is behind its schedule is skipped: the canvas keeps
-// the previous picture and the grab's cost is saved. Time spent paused does not count.
+// the previous picture and the grab's cost is saved. The schedule runs on the recording's
+// clock, which its encoder pauses, so time spent paused does not count.
 class TFramePacer {
 public:
-    // Milliseconds of a monotonic clock.
-    using TClock = std::function<int64_t()>;
-
     enum TMark : uint8_t { NoMark = 0, Skipped = 1, Grabbed = 2 };
     // Entries of the frame log (hexadecimal FFFFF); frames from this number on are not marked.
     static constexpr int FrameLogSize = 0xFFFFF;
     static constexpr int64_t FirstUnloggedFrame = 0xFFFFE;
 
-    // Any thread, before the recording's first frame. `rateText` is "15/1" and the like.
-    explicit TFramePacer(const QString& rateText, bool frameLogEnabled, TClock clock = {});
+    // Any thread, before the recording's first frame; at least 1 frame per second. Without a
+    // clock the pacer has one of its own, never paused.
+    TFramePacer(int framesPerSecond, bool frameLogEnabled,
+                std::shared_ptr<const TRecordingClock> clock = {});
 
     // Encoder thread, once per requested frame, numbered from 1: whether to grab and draw
     // this frame (false: leave the canvas as it is). Frame 1 is always drawn and not logged.
     bool FrameIsDue(int64_t frameNumber);
-
-    // Any thread: the recording was paused / resumed. Repeated calls are harmless.
-    void Pause();
-    void Resume();
 
     // Encoder thread, or any thread once the recording has ended: one TMark per frame number
     // (the form SaveFrameLog writes); empty when the log is off.
@@ -36,15 +32,9 @@ public:
     double FrameIntervalMs() const { return FFrameInterval; }
 
 private:
-    int64_t RecordingTimeMs(); // elapsed clock time less the paused time
-
-    TClock FClock;
+    std::shared_ptr<const TRecordingClock> FClock;
     double FFrameInterval = 0; // milliseconds
     bool FLogEnabled = false;
     QByteArray FFrameLog;
-    int64_t FFirstFrameTime = 0; // recording time of frame 1
-
-    std::mutex FPauseMutex;
-    int64_t FPausedTotal = 0;
-    int64_t FPauseStart = -1; // clock time of the pause in progress, -1 when running
+    int64_t FFirstFrameTime = 0; // recording clock at frame 1, microseconds
 };

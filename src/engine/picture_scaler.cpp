@@ -89,6 +89,12 @@ bool TPictureScaler::Draw(const TGrabbedImage& image, const TCanvasView& canvas,
         return true;
     }
 
+    if (FArea.Prepare(image.Width, image.Height, target.Width, target.Height)) {
+        FArea.Scale(image.Data, image.BytesPerLine, [&](int y, const uint8_t* row) {
+            CopyRow(row, canvas.Pixel(target.Left, target.Top + y), target.Width);
+        });
+        return true;
+    }
     FContext = sws_getCachedContext(
         FContext, image.Width, image.Height, AV_PIX_FMT_BGR0, target.Width, target.Height,
         AV_PIX_FMT_BGR24, SWS_AREA | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND,

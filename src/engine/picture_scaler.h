@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/area_scaler.h"
 #include "engine/canvas_view.h"
 #include "platform/screen_grabber.h"
 
@@ -9,8 +10,8 @@
 struct SwsContext;
 
 // Draws a grabbed picture into a rectangle of a frame: a plain copy when the sizes match,
-// else an area-averaging scale (libswscale). The scaling context is kept between frames.
-// One thread at a time.
+// an area-averaging shrink (TAreaScaler) when the picture gets smaller, else libswscale's
+// area scaling. What each needs is kept between frames. One thread at a time.
 class TPictureScaler {
 public:
     TPictureScaler() = default;
@@ -25,6 +26,7 @@ public:
     static void CopyRow(const uint8_t* source, uint8_t* destination, int pixels);
 
 private:
+    TAreaScaler FArea;
     SwsContext* FContext = nullptr;
     std::vector<uint8_t> FScaled;
 };

@@ -8,9 +8,9 @@
 #include "media/ff_encoder.h"
 #include "media/frame_canvas.h"
 #include "media/frame_input_adapter.h"
+#include "media/main_thread_queue.h"
 #include "media/pause_flag.h"
-#include "options/options.h"
-#include "options/runtime_values.h"
+#include "options/text_extent.h"
 #include "platform/capture_devices.h"
 #include "platform/screen_grabber.h"
 
@@ -30,6 +30,18 @@ bool IsReservedAudioValue(const QString& value) {
     return value == AudioWindowsDefault || value == AudioNone || value == AudioDisabled;
 }
 
+// What queued events check on the owner thread before they run; outlives the job.
+struct TEventRoute {
+    std::atomic<bool> JobAlive{true};
+    std::atomic<bool> Detached{false};
+    std::atomic<uint64_t> Current{0}; // the recording whose events are delivered
+    std::atomic<uint64_t> Ended{0};   // the last recording whose final report was delivered
+
+    bool Delivers(uint64_t recording) const {
+        return JobAlive && !Detached && recording == Current && recording != Ended;
+    }
+};
+
 TInputOptions InputOptions(const QString& options) {
     TInputOptions o;
     o.Options = options;
@@ -44,7 +56,8 @@ struct TRecordingJob::TImpl {
     TRecordingJob& Owner;
 
     // Fixed by Start while no recording runs; read by the encoder's threads afterwards.
-    int RecordMode = 0;
+    TRecordingRequest Request;
+    TRecordMode RecordMode = TRecordMode::Area;
     TCaptureGeometry Geometry;
     TRecordLimits Limits;
     int64_t TestTimeLimit = 0;
@@ -53,14 +66,16 @@ struct TRecordingJob::TImpl {
     std::unique_ptr<TFramePacer> Pacer;
     std::unique_ptr<TFrameComposer> Composer;
     TRecordingError Error;
+    TTextExtent OwnTextExtent; // for requests that bring no cache
 
     mutable std::mutex WatermarkMutex; // the bitmap is freed on the encoder's thread
     QImage WatermarkBmp;
 
     // FPauseFlag: read by the default sound input on its own thread.
     TPauseFlag PauseFlag;
-    std::atomic<bool> Detached{false};
     std::atomic<bool> Ended{false}; // the final termination report of the last start came
+    std::shared_ptr<TEventRoute> Route = std::make_shared<TEventRoute>();
+    std::shared_ptr<TRecordingClock> Clock; // of the current recording
 
     // Destroyed in reverse order: the encoder stops before the adapter goes.
     TFrameInputAdapter FIA;
@@ -85,7 +100,7 @@ struct TRecordingJob::TImpl {
         return Fail(code, message);
     }
 
-    QString DefaultAudioOptions() const {
+    QString DefaultAudioInput() const {
         return QStringLiteral("-f gdicapture -pause_pointer ") + PauseFlag.IdText() +
                QStringLiteral(" -ar 44100") + QStringLiteral(" -ac 2") +
                QStringLiteral(" -sample_fmt s16");
@@ -94,16 +109,15 @@ struct TRecordingJob::TImpl {
     bool AddDefaultAudio(int task, int code) {
         PauseFlag.Set(0);
         if (FFEncoder.AddInput(task, QStringLiteral("audio=-1"),
-                               InputOptions(DefaultAudioOptions())) < 0)
+                               InputOptions(DefaultAudioInput())) < 0)
             return FailAndRemove(task, code);
         return true;
     }
 
     bool AddInputs(int& task) {
-        const TOptions& o = Options();
-        const QString& audio = o.AudioDevices;
-        if (RecordMode == 3) {
-            QString name = QStringLiteral("video=") + o.VideoDevices;
+        const QString& audio = Request.AudioDevice;
+        if (RecordMode == TRecordMode::Camera) {
+            QString name = QStringLiteral("video=") + Request.CameraDevice;
             if (!IsReservedAudioValue(audio)) {
                 name += QStringLiteral(":audio=") + audio;
                 RaiseInputVolume(audio);
@@ -119,7 +133,8 @@ struct TRecordingJob::TImpl {
 
         const QString options =
             QStringLiteral("-f frameinput -re") + QStringLiteral(" -input_type canvas") +
-            QStringLiteral(" -pix_fmt bgr24") + QStringLiteral(" -r ") + Runtime().FrameRateText +
+            QStringLiteral(" -pix_fmt bgr24") + QStringLiteral(" -r ") +
+            FrameRateText(Request.FrameRate) +
             QString::asprintf(" -s %dx%d", Geometry.FrameWidth, Geometry.FrameHeight);
         task = FFEncoder.AddTask(FIA.IdText(), InputOptions(options));
         if (task < 0)
@@ -134,6 +149,18 @@ struct TRecordingJob::TImpl {
                 InputOptions(QStringLiteral("-f dshow -fpsprobesize 0 -probesize 32"))) < 0)
             return FailAndRemove(task, RecordingNamedAudioFailed);
         return true;
+    }
+
+    // Any thread: `call` runs on the owner thread unless the recording that runs now has ended,
+    // another has started or the events were detached by then.
+    void Raise(std::function<void()> call) {
+        if (Route->Detached)
+            return;
+        TMainThreadQueue::Post(
+            [route = Route, recording = Route->Current.load(), call = std::move(call)] {
+                if (route->Delivers(recording))
+                    call();
+            });
     }
 
     void BindEvents() {
@@ -151,22 +178,28 @@ struct TRecordingJob::TImpl {
             EncoderTerminate(info);
         };
         FFEncoder.OnVideoInputHook = [this](TFFEncoder&, THookInfo& info) {
-            if (!Detached && RecordMode == 3 && Owner.OnVideoInputHook)
+            if (!Route->Detached && RecordMode == TRecordMode::Camera && Owner.OnVideoInputHook)
                 Owner.OnVideoInputHook(info);
         };
     }
 
+    void RaiseBorderVisible(bool visible) {
+        Raise([this, visible] {
+            if (Owner.OnBorderVisible)
+                Owner.OnBorderVisible(visible);
+        });
+    }
+
     void EncoderProgress(const TProgressInfo& info) {
-        if (Detached)
-            return;
-        if (Owner.OnBorderVisible)
-            Owner.OnBorderVisible(RecordMode == 0 || RecordMode == 1);
+        RaiseBorderVisible(RecordMode == TRecordMode::Area || RecordMode == TRecordMode::Window);
         TRecordingProgress p;
         p.Info = info;
         p.Text = FormatRecordProgress(info.CurrentDuration, info.CurrentSize);
         p.LimitReached = Limits.Reached(info.CurrentDuration, info.CurrentSize);
-        if (Owner.OnProgress)
-            Owner.OnProgress(p);
+        Raise([this, p] {
+            if (Owner.OnProgress)
+                Owner.OnProgress(p);
+        });
     }
 
     void EncoderTerminate(const TTerminateInfo& info) {
@@ -180,8 +213,11 @@ struct TRecordingJob::TImpl {
         // its shared memory; an idle program does not keep them.
         Composer.reset();
         Ended = true;
-        if (!Detached && Owner.OnTerminate)
-            Owner.OnTerminate(info);
+        Raise([this, info, recording = Route->Current.load()] {
+            Route->Ended = recording;
+            if (Owner.OnTerminate)
+                Owner.OnTerminate(info);
+        });
     }
 };
 
@@ -192,39 +228,43 @@ TRecordingJob::TRecordingJob() : FImpl(std::make_unique<TImpl>(*this)) {
 TRecordingJob::~TRecordingJob() {
     DetachEvents();
     FImpl->FFEncoder.Stop(true);
+    FImpl->Route->JobAlive = false;
 }
 
 void TRecordingJob::SetLaunchCaptureRect(const TScreenRect& rect) {
     FImpl->LaunchCapture = rect;
 }
 
-bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
+bool TRecordingJob::Start(const TRecordingRequest& request,
+                          const std::function<void()>& beforeEncoderStart) {
     TImpl& d = *FImpl;
-    const TOptions& o = Options();
-    TRuntimeValues& runtime = Runtime();
     d.Error = TRecordingError();
+    const bool screen = IsScreenMode(request.Mode);
     // The running recording keeps its parts: its frame handler is using them.
     if (d.FFEncoder.Working())
-        return d.SetError(o.RecordMode == 3 ? RecordingCameraTaskFailed : RecordingFrameTaskFailed,
+        return d.SetError(screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed,
                           QStringLiteral("A recording is already running"));
-    d.RecordMode = o.RecordMode;
+    d.Request = request;
+    const TRecordingRequest& r = d.Request;
+    d.RecordMode = r.Mode;
     d.Composer.reset();
     d.Pacer.reset();
-    const bool screen = d.RecordMode != 3;
+    // The encoder's tasks and the frame pacing run on this one clock, which Pause holds.
+    d.Clock = std::make_shared<TRecordingClock>();
 
-    // 1. The frame log, when the store folder holds the switch file.
-    d.FrameLogEnabled = QFileInfo::exists(o.StoreDir + QStringLiteral("/0-test.txt"));
+    // The frame log, when the store folder holds the switch file.
+    d.FrameLogEnabled = QFileInfo::exists(r.StoreDir + QStringLiteral("/0-test.txt"));
 
-    // 3. Geometry; screen recordings measure the screen and the chosen window.
+    // Geometry; screen recordings measure the screen and the chosen window.
     std::unique_ptr<IScreenGrabber> grabber;
     TCaptureGeometryInput in;
-    in.RecordMode = d.RecordMode;
-    in.Record = {runtime.RecordLeft, runtime.RecordTop, runtime.RecordWidth, runtime.RecordHeight};
-    in.Capture = d.LaunchCapture.value_or(in.Record);
-    in.RecordWindowHandle = o.RecordWindowHandle;
-    in.VideoSize = o.VideoSize;
-    in.OutputWidth = runtime.OutputWidth;
-    in.OutputHeight = runtime.OutputHeight;
+    in.RecordMode = r.Mode;
+    in.Record = r.Record;
+    in.Capture = r.Capture ? *r.Capture : d.LaunchCapture.value_or(r.Record);
+    in.RecordWindowHandle = r.RecordWindow;
+    in.VideoSize = r.VideoSize;
+    in.OutputWidth = r.OutputSize.width();
+    in.OutputHeight = r.OutputSize.height();
     if (screen) {
         grabber = CreateScreenGrabber();
         const QSize screenSize = grabber ? grabber->ScreenSize() : QSize();
@@ -233,69 +273,68 @@ bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
         in.ScreenWidth = screenSize.width();
         in.ScreenHeight = screenSize.height();
         TScreenRect windowRect;
-        if (d.RecordMode == 1 && o.RecordWindowHandle != NoWindow &&
-            grabber->WindowRect(o.RecordWindowHandle, windowRect))
+        if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow &&
+            grabber->WindowRect(r.RecordWindow, windowRect))
             in.RecordWindowRect = windowRect;
     }
     d.Geometry = ComputeCaptureGeometry(in);
 
-    // 4.
-    runtime.FrameRateText = QString::number(o.VideoRate) + QStringLiteral("/1");
-
-    // 5, 6. Watermarks: the image is loaded once per recording.
+    // Watermarks: the image is loaded once per recording; whether the text is drawn is fixed.
+    const QString& imageFile = r.Watermark.ImageFileName;
     {
         QImage bitmap;
-        if (!o.WMark_ImageFileName.isEmpty() && QFileInfo(o.WMark_ImageFileName).isFile())
-            bitmap.load(o.WMark_ImageFileName);
-        runtime.HasImageWatermark = !bitmap.isNull();
+        if (!imageFile.isEmpty() && QFileInfo(imageFile).isFile())
+            bitmap.load(imageFile);
         std::lock_guard lock(d.WatermarkMutex);
         d.WatermarkBmp = bitmap;
     }
-    runtime.HasTextWatermark = !o.WMark_TextStr.isEmpty();
-    runtime.TextWatermarkExtent.Reset();
+    const bool hasTextWatermark = !r.Watermark.TextStr.isEmpty();
+    TTextExtent* textExtent = r.TextWatermarkExtent ? r.TextWatermarkExtent : &d.OwnTextExtent;
+    textExtent->Reset();
 
-    // 7.
-    d.Limits = TRecordLimits::FromOptions(o.LimitVideoTime, o.LimitVideoSize);
+    d.Limits = r.Limits;
     if (d.TestTimeLimit > 0)
         d.Limits.MaxRecordTime = d.TestTimeLimit;
 
-    // 8.
-    if (!d.FFEncoder.AVLibLoaded() && !d.FFEncoder.LoadAVLib(runtime.LibAVDir))
+    if (!d.FFEncoder.AVLibLoaded() && !d.FFEncoder.LoadAVLib(r.LibAVDir))
         return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
 
-    // 9 needs nothing: the frame input is one of the encoder's own devices. 10.
+    // The frame input is one of the encoder's own devices: nothing to register.
     if (d.FFEncoder.ClearTasks() < 0)
         return d.Fail(screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed,
                       d.FFEncoder.LastErrMsg());
 
-    // 11.
     int task = -1;
     if (!d.AddInputs(task))
         return false;
 
-    // 12, 13.
     const QString sizeText =
         screen ? QString::asprintf("%dx%d", d.Geometry.FrameWidth, d.Geometry.FrameHeight)
                : QString();
     const TOutputOptionFields fields =
-        BuildOutputOptions(o.VideoType, sizeText, runtime.FrameRateText, d.RecordMode);
+        BuildOutputOptions(r.VideoType, sizeText, r.FrameRate, r.Mode);
     TOutputOptions output;
     output.Options = QString::fromLatin1(fields.Options);
     output.VideoInputHook = fields.VideoInputHook;
-    if (d.FFEncoder.SetOutput(task, runtime.OutputFileName, output) < 0)
+    if (d.FFEncoder.SetOutput(task, r.OutputFileName, output) < 0)
         return d.FailAndRemove(task, RecordingOutputFailed);
 
     // The frame handler's parts for this recording.
     if (screen) {
-        d.Pacer = std::make_unique<TFramePacer>(runtime.FrameRateText, d.FrameLogEnabled);
+        d.Pacer = std::make_unique<TFramePacer>(r.FrameRate, d.FrameLogEnabled, d.Clock);
         d.Composer =
-            std::make_unique<TFrameComposer>(std::move(grabber), d.Geometry, o.CursorCapture);
-        d.Composer->SetCaptureMovedHandler([this](int captureLeft, int captureTop) {
-            if (!FImpl->Detached && OnBorderMove)
-                OnBorderMove(captureLeft - 2, captureTop - 2);
+            std::make_unique<TFrameComposer>(std::move(grabber), d.Geometry, r.CursorCapture);
+        d.Composer->SetCaptureMovedHandler([&d](int captureLeft, int captureTop) {
+            d.Raise([&d, left = captureLeft - 2, top = captureTop - 2] {
+                if (d.Owner.OnBorderMove)
+                    d.Owner.OnBorderMove(left, top);
+            });
         });
-        auto painter =
-            std::make_shared<TWatermarkPainter>(WatermarkBmp(), runtime.HasTextWatermark);
+        TWatermarkPainter::TSource source = r.WatermarkSource;
+        if (!source)
+            source = [fixed = r.Watermark] { return fixed; };
+        auto painter = std::make_shared<TWatermarkPainter>(WatermarkBmp(), hasTextWatermark,
+                                                           std::move(source), textExtent);
         if (painter->HasWork())
             d.Composer->AddOverlayStep(
                 [painter](const TCanvasView& canvas, const TScreenRect& picture) {
@@ -304,12 +343,18 @@ bool TRecordingJob::Start(const std::function<void()>& beforeEncoderStart) {
     }
 
     d.PauseFlag.Set(0);
-    d.Detached = false;
+    // Events still queued from an earlier recording are dropped from here on.
+    d.Route->Current.fetch_add(1);
+    d.Route->Detached = false;
     d.Ended = false;
     if (beforeEncoderStart)
         beforeEncoderStart();
-    // 17.
-    if (d.FFEncoder.Start(EncoderThreadCount) < 0)
+    int started = 0;
+    {
+        const TTaskControl::TClockOffer offer(d.Clock);
+        started = d.FFEncoder.Start(EncoderThreadCount);
+    }
+    if (started < 0)
         return d.FailAndRemove(task, screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed);
     return true;
 }
@@ -321,9 +366,7 @@ const TRecordingError& TRecordingJob::LastError() const {
 void TRecordingJob::Pause() {
     if (!FImpl->FFEncoder.Working())
         return;
-    FImpl->FFEncoder.Pause();
-    if (FImpl->Pacer)
-        FImpl->Pacer->Pause();
+    FImpl->FFEncoder.Pause(); // holds the recording's clock, and with it the frame pacing
     FImpl->PauseFlag.Set(1);
 }
 
@@ -331,8 +374,6 @@ void TRecordingJob::Resume() {
     if (!FImpl->FFEncoder.Working())
         return;
     FImpl->FFEncoder.Resume();
-    if (FImpl->Pacer)
-        FImpl->Pacer->Resume();
     FImpl->PauseFlag.Set(0);
 }
 
@@ -341,8 +382,12 @@ void TRecordingJob::Stop(bool waitForStop) {
 }
 
 void TRecordingJob::DetachEvents() {
-    FImpl->Detached = true;
+    FImpl->Route->Detached = true;
     FImpl->FFEncoder.DetachEvents();
+}
+
+void TRecordingJob::Post(std::function<void()> call) {
+    FImpl->Raise(std::move(call));
 }
 
 bool TRecordingJob::Working() const {
@@ -357,7 +402,7 @@ int32_t TRecordingJob::PauseFlag() const {
     return FImpl->PauseFlag.Get();
 }
 
-int TRecordingJob::RecordMode() const {
+TRecordMode TRecordingJob::RecordMode() const {
     return FImpl->RecordMode;
 }
 
@@ -399,8 +444,8 @@ int TRecordingJob::FIAReadFrameCanvas(TFrameInputAdapter&, TFrameCanvas& canvas,
         return 0;
     const int64_t n = frameInfo.FrameNumber;
     const bool due = d.Pacer->FrameIsDue(n);
-    if (n <= 1 && !d.Detached && OnBorderVisible)
-        OnBorderVisible(d.RecordMode == 0);
+    if (n <= 1)
+        d.RaiseBorderVisible(d.RecordMode == TRecordMode::Area);
     if (!due)
         return 0; // the canvas keeps the previous picture
     TCanvasView view;

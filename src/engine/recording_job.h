@@ -2,6 +2,7 @@
 
 #include "engine/capture_geometry.h"
 #include "engine/recording_progress.h"
+#include "engine/recording_request.h"
 #include "media/encoder_records.h"
 
 #include <QByteArray>
@@ -44,14 +45,16 @@ struct TRecordingProgress {
     bool LimitReached = false; // a time or size limit is reached: the owner stops the recording
 };
 
-// One recording at a time: the encoder job built from the options and the run-time values
-// (Options(), Runtime()), the frame handler of screen recordings, pause, resume and stop.
+// One recording at a time: the encoder job built from a TRecordingRequest, the frame handler of
+// screen recordings, pause, resume and stop. It reads and writes no program-wide record.
 // It owns the encoder, the frame input adapter, the pause flag that the default sound input
 // reads, the watermark bitmap and the limits of the current recording.
 //
-// The owner (the toolbar, marowen-record) lives on the UI thread ("owner thread"); it fills
-// the event handlers while no recording runs. Handlers run on the threads named below and must
-// not block: window work is handed to the UI thread (queued call, posted event).
+// The owner (the toolbar, marowen-record) lives on the application's main thread ("owner
+// thread"); it fills the event handlers while no recording runs. The job raises its events on
+// the owner thread, through one queue (Post), and drops those of a recording that has ended
+// (its final report handled), of an earlier recording once another has started, and those
+// that come after DetachEvents.
 //
 // Life of a recording: Start (steps that build the job, then the encoder starts) ->
 // OnProgress about every 500 ms -> Pause/Resume -> Stop or a reached limit (the owner calls
@@ -66,27 +69,27 @@ public:
     TRecordingJob& operator=(const TRecordingJob&) = delete;
 
     // Owner thread, before Start in window mode: the capture rectangle the launch measured,
-    // kept when the chosen window has gone by the start (then nothing is followed).
+    // kept when the chosen window has gone by the start (then nothing is followed). A request
+    // that names its own Capture overrides it.
     void SetLaunchCaptureRect(const TScreenRect& rect);
 
-    // Owner thread, before Start: a time limit in microseconds in place of the options' whole
-    // minutes (0: the options'), so that tests can reach one in seconds.
+    // Owner thread, before Start: a time limit in microseconds in place of the request's
+    // (0: the request's), so that tests can reach one in seconds.
     void SetTimeLimitForTesting(int64_t microseconds);
 
-    // Owner thread. Builds the job from Options() (RecordMode, CursorCapture,
-    // RecordWindowHandle, the devices, the video fields, limits, watermark fields, StoreDir) and
-    // Runtime() (RecordLeft..RecordHeight, OutputFileName, OutputWidth/Height, LibAVDir), writes
-    // Runtime().FrameRateText, HasImageWatermark, HasTextWatermark and resets
-    // TextWatermarkExtent, then starts the encoder. `beforeEncoderStart` (may be empty) runs
-    // after the job is built and right before the encoder starts (the toolbar enters its
-    // recording state there). False on failure: LastError() holds the one error, nothing runs,
-    // and what the failed start created is removed.
-    bool Start(const std::function<void()>& beforeEncoderStart = {});
+    // Owner thread. Builds the job from `request` (kept for the whole recording), resets the
+    // request's text-extent cache, then starts the encoder. `beforeEncoderStart` (may be
+    // empty) runs after the job is built and right before the encoder starts (the toolbar
+    // enters its recording state there). False on failure: LastError() holds the one error,
+    // nothing runs, and what the failed start created is removed.
+    bool Start(const TRecordingRequest& request,
+               const std::function<void()>& beforeEncoderStart = {});
     // Owner thread. The error of the last failed Start; Code 0 after a successful one.
     const TRecordingError& LastError() const;
 
-    // Owner thread. Encoder and frame pacing pause (the paused time is neither recorded nor
-    // counted by the pacing); the pause flag becomes 1 (sound of the default input dropped).
+    // Owner thread. The recording's clock, which the encoder and the frame pacing share, stands
+    // still (the paused time is neither recorded nor counted by the pacing); the pause flag
+    // becomes 1 (sound of the default input dropped).
     void Pause();
     // Owner thread. The reverse; the pause flag becomes 0.
     void Resume();
@@ -97,6 +100,11 @@ public:
     // Any thread. No handler of this object starts after this returns (the toolbar's close:
     // detach, then Stop(true), and no termination handling follows).
     void DetachEvents();
+    // Any thread. Runs `call` on the owner thread, after the events raised before it, unless
+    // by then the recording that runs now has ended, another has started, or the events were
+    // detached (the same rule as for the job's events). Without a Qt application it runs at
+    // once.
+    void Post(std::function<void()> call);
 
     // Any thread. True from a successful Start until the final termination report.
     bool Working() const;
@@ -106,7 +114,7 @@ public:
     int32_t PauseFlag() const;
 
     // Owner thread. Values of the current (or last) recording, fixed by Start.
-    int RecordMode() const;
+    TRecordMode RecordMode() const;
     const TCaptureGeometry& Geometry() const; // as computed at start
     TRecordLimits Limits() const;             // MaxRecordTime, MaxRecordSize
     bool FrameLogEnabled() const;
@@ -127,22 +135,22 @@ public:
     int FIAReadFrameCanvas(TFrameInputAdapter& sender, TFrameCanvas& canvas,
                            const TInputFrameInfo& frameInfo);
 
-    // ---- Events (set on the owner thread while no recording runs).
+    // ---- Events (set on the owner thread while no recording runs). All but the camera
+    // picture hook run on the owner thread, in the order they were raised.
 
-    // Encoder task thread, about every 500 ms and once more when the file closes.
+    // About every 500 ms and once more when the file closes.
     std::function<void(const TRecordingProgress& progress)> OnProgress;
-    // Encoder's supervising thread, once per recording: the final report (TaskIndex -1).
-    // Exception set: the recording failed; ErrorText() gives the 1001 text for it.
+    // Once per recording: the final report (TaskIndex -1); the recording's later events are
+    // dropped. Exception set: the recording failed; ErrorText() gives the 1001 text for it.
     std::function<void(const TTerminateInfo& info)> OnTerminate;
-    // Encoder task thread: the record border should be shown (true) or hidden (false) if it
-    // is not already. Raised on frame 1 (shown in area mode, else hidden) and with every
-    // progress report (shown in area and window mode, else hidden).
+    // The record border should be shown (true) or hidden (false) if it is not already. Raised
+    // on frame 1 (shown in area mode, else hidden) and with every progress report (shown in
+    // area and window mode, else hidden).
     std::function<void(bool visible)> OnBorderVisible;
-    // Encoder task thread: the followed window moved; the border's new top-left
-    // (CaptureLeft - 2, CaptureTop - 2).
+    // The followed window moved; the border's new top-left (CaptureLeft - 2, CaptureTop - 2).
     std::function<void(int left, int top)> OnBorderMove;
-    // Encoder task thread, camera recordings: every decoded camera picture (locked for the
-    // call; for the preview; leave it unchanged).
+    // Encoder task thread (a hook, not an event), camera recordings: every decoded camera
+    // picture, locked for the call; for the preview; leave it unchanged and do not block.
     std::function<void(THookInfo& hookInfo)> OnVideoInputHook;
 
     // Owner thread. The user's text of an error code (current "Public\ErrorCode" text, the

@@ -3,15 +3,24 @@
 #include "engine/canvas_view.h"
 #include "platform/screen_grabber.h"
 
+#include "options/watermark_settings.h"
+
 #include <QImage>
+#include <functional>
+
+class TTextExtent;
 
 // Draws a recording's watermarks over its frames: the image (fixed when the recording
-// started), then the text, with the alignments, margins, text and font as the options hold
+// started), then the text, with the alignments, margins, text and font as `source` gives
 // them at each frame, so that changes made in the settings reach the running recording.
 class TWatermarkPainter {
 public:
-    // Any thread, before the first frame. A null bitmap means no image watermark.
-    TWatermarkPainter(const QImage& bitmap, bool hasTextWatermark);
+    using TSource = std::function<TWatermarkSettings()>;
+
+    // Any thread, before the first frame. A null bitmap means no image watermark. An empty
+    // source: the options' fields (WatermarkSnapshot); a null extent: the program's cache.
+    TWatermarkPainter(const QImage& bitmap, bool hasTextWatermark, TSource source = {},
+                      TTextExtent* extent = nullptr);
 
     bool HasWork() const { return !FBitmap.isNull() || FHasText; }
 
@@ -21,4 +30,6 @@ public:
 private:
     QImage FBitmap;
     bool FHasText;
+    TSource FSource;
+    TTextExtent* FExtent;
 };

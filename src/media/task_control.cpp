@@ -1,5 +1,61 @@
 #include "media/task_control.h"
 
+namespace {
+
+int64_t SteadyClockUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+thread_local std::shared_ptr<TRecordingClock> t_offeredClock;
+
+} // namespace
+
+TRecordingClock::TRecordingClock(TSource ASource)
+    : FSource(ASource ? std::move(ASource) : TSource(&SteadyClockUs)) {}
+
+int64_t TRecordingClock::NowUs() const {
+    const int64_t now = FSource();
+    std::lock_guard lock(FMutex);
+    // While paused the clock stands at the pause's start.
+    return (FPauseStart >= 0 ? FPauseStart : now) - FPausedTotal;
+}
+
+void TRecordingClock::SetPaused(bool APaused) {
+    const int64_t now = FSource();
+    std::lock_guard lock(FMutex);
+    if (APaused && FPauseStart < 0) {
+        FPauseStart = now;
+    } else if (!APaused && FPauseStart >= 0) {
+        FPausedTotal += now - FPauseStart;
+        FPauseStart = -1;
+    }
+}
+
+bool TRecordingClock::Paused() const {
+    std::lock_guard lock(FMutex);
+    return FPauseStart >= 0;
+}
+
+TTaskControl::TClockOffer::TClockOffer(std::shared_ptr<TRecordingClock> AClock)
+    : FOuter(std::move(t_offeredClock)) {
+    t_offeredClock = std::move(AClock);
+}
+
+TTaskControl::TClockOffer::~TClockOffer() {
+    t_offeredClock = std::move(FOuter);
+}
+
+TTaskControl::TTaskControl() : TTaskControl(t_offeredClock) {}
+
+TTaskControl::TTaskControl(std::shared_ptr<TRecordingClock> AClock)
+    : FClock(AClock ? std::move(AClock) : std::make_shared<TRecordingClock>()) {
+    FPaused = FClock->Paused();
+    FPausedFlag = FPaused;
+    FOriginUs = FClock->NowUs();
+}
+
 void TTaskControl::RequestStop() {
     {
         std::lock_guard lock(FMutex);
@@ -20,10 +76,7 @@ void TTaskControl::SetPaused(bool APaused) {
             return;
         FPaused = APaused;
         FPausedFlag = APaused;
-        if (APaused)
-            FPauseStart = TClock::now();
-        else
-            FPausedTotal += TClock::now() - FPauseStart;
+        FClock->SetPaused(APaused);
     }
     FWake.notify_all();
 }
@@ -33,9 +86,7 @@ bool TTaskControl::Paused() const {
 }
 
 int64_t TTaskControl::RecordingTimeLocked() const {
-    const TClock::time_point now = FPaused ? FPauseStart : TClock::now();
-    return std::chrono::duration_cast<std::chrono::microseconds>(now - FOrigin - FPausedTotal)
-        .count();
+    return FClock->NowUs() - FOriginUs;
 }
 
 int64_t TTaskControl::RecordingTimeUs() const {

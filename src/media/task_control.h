@@ -4,18 +4,62 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 
-// Stop and pause requests shared by an encoder and its tasks, and the recording clock: time
-// that stands still while paused, so real-time inputs leave paused time out of their files.
-// Every method may be called from any thread.
-class TTaskControl {
+// The pause-aware clock of one recording: microseconds of a monotonic clock less the time spent
+// paused. Its encoder's tasks and the pacing of its frames read the same instance, so a pause
+// holds them both at once. Every method may be called from any thread.
+class TRecordingClock {
 public:
-    void RequestStop();
-    bool StopRequested() const;
+    // Microseconds of a monotonic clock; the steady clock when empty.
+    using TSource = std::function<int64_t()>;
+
+    explicit TRecordingClock(TSource ASource = {});
+    // Time that has run while not paused, from an arbitrary origin.
+    int64_t NowUs() const;
+    // Repeated calls with the same value have no effect.
     void SetPaused(bool APaused);
     bool Paused() const;
 
+private:
+    TSource FSource;
+    mutable std::mutex FMutex;
+    int64_t FPausedTotal = 0;
+    int64_t FPauseStart = -1; // source time of the pause in progress; -1 while running
+};
+
+// Stop and pause requests shared by an encoder and its tasks, and the recording clock that
+// real-time inputs pace themselves by, so that paused time stays out of their files.
+// Every method may be called from any thread.
+class TTaskControl {
+public:
+    // With a clock of its own, or with the one offered on this thread (TClockOffer).
+    TTaskControl();
+    explicit TTaskControl(std::shared_ptr<TRecordingClock> AClock);
+
+    // While an offer lives, every control made on the thread that made the offer uses the
+    // offered clock: an encoder's owner thus hands a recording's clock to the control that the
+    // encoder's Start makes. Offers nest; the innermost wins. Owner thread.
+    class TClockOffer {
+    public:
+        explicit TClockOffer(std::shared_ptr<TRecordingClock> AClock);
+        ~TClockOffer();
+        TClockOffer(const TClockOffer&) = delete;
+        TClockOffer& operator=(const TClockOffer&) = delete;
+
+    private:
+        std::shared_ptr<TRecordingClock> FOuter;
+    };
+
+    void RequestStop();
+    bool StopRequested() const;
+    // Pauses or resumes the clock as well.
+    void SetPaused(bool APaused);
+    bool Paused() const;
+
+    const std::shared_ptr<TRecordingClock>& Clock() const { return FClock; }
     // Microseconds of unpaused time since the control was made.
     int64_t RecordingTimeUs() const;
 
@@ -33,7 +77,6 @@ public:
     void Wake();
 
 private:
-    using TClock = std::chrono::steady_clock;
     int64_t RecordingTimeLocked() const;
 
     mutable std::mutex FMutex;
@@ -43,7 +86,6 @@ private:
     // Copies of the two flags for the per-frame checks, which then take no lock.
     std::atomic<bool> FStopFlag{false};
     std::atomic<bool> FPausedFlag{false};
-    TClock::time_point FOrigin = TClock::now();
-    TClock::time_point FPauseStart;
-    TClock::duration FPausedTotal{0};
+    std::shared_ptr<TRecordingClock> FClock;
+    int64_t FOriginUs = 0; // clock time when the control was made
 };

@@ -18,15 +18,12 @@ struct TRuntimeValues {
     QString OutputFileName;   // file being or last recorded; empty until the first recording
     std::optional<TFontRecord> WatermarkFont; // created at start-up from the main window's font
     TTextExtent TextWatermarkExtent;          // reset before every recording and preview
-    QString FrameRateText = QStringLiteral("15/1");
     int32_t OutputWidth = 320;
     int32_t OutputHeight = 240;
     int32_t RecordLeft = 0;
     int32_t RecordTop = 0;
     int32_t RecordWidth = 0;
     int32_t RecordHeight = 0;
-    bool HasImageWatermark = false;
-    bool HasTextWatermark = false;
 };
 
 // The program-wide instance.

@@ -1,4 +1,7 @@
+#include "cli/command_line_recorder.h"
+#include "cli/record_arguments.h"
 #include "media/media_test_support.h"
+#include "options/options.h"
 #include "options/watermark.h"
 #include "platform/test_windows.h"
 
@@ -339,4 +342,43 @@ TEST_F(MarowenRecord, RecordsACameraAtItsOwnPictureSize) {
         RunRecorder({"--camera", "No Such Camera", "--output", File("n.wmv")}, FConfig);
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_TRUE(missing.Err.contains(":1003. ")) << missing.Err.toStdString();
+}
+
+// The command-line recorder records what its arguments say over the loaded settings and leaves
+// the program's options record as loaded.
+TEST_F(MarowenRecord, ArgumentsGoIntoTheRequestNotIntoTheOptions) {
+    TOptions& loaded = Options();
+    loaded = TOptions();
+    loaded.StoreDir = FDir.path();
+    loaded.AudioDevices = "None";
+    loaded.VideoType = "WMV";
+    loaded.VideoRate = 5;
+    loaded.RecordMode = 3;
+    const TOptions before = Options();
+    const QString file = File("in-process.flv");
+    TRecordArguments arguments;
+    QString error;
+    ASSERT_TRUE(ParseRecordArguments({"--area", "0,0,320,240", "--format", "FLV", "--rate", "10",
+                                      "--cursor", "--duration", "1.5", "--output", file},
+                                     arguments, error))
+        << error.toStdString();
+
+    TCommandLineRecorder recorder;
+    int exitCode = -1;
+    QObject::connect(&recorder, &TCommandLineRecorder::Finished,
+                     [&](int code) { exitCode = code; });
+    ASSERT_TRUE(recorder.Start(arguments));
+    EXPECT_TRUE(Options() == before) << "the arguments stay out of the options record";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exitCode >= 0; }, 10000));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(Options() == before);
+
+    const TProbe probe = Probe(file);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_EQ(probe.Format.value("format_name").toString(), "flv");
+    EXPECT_EQ(probe.Stream("video").value("width").toInt(), 320);
+    const int frames = CountVideoFrames(file);
+    EXPECT_GE(frames, 11) << "10 frames per second, not the settings' 5";
+    EXPECT_LE(frames, 18);
+    Options() = TOptions();
 }

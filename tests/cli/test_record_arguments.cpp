@@ -12,7 +12,7 @@ TEST(RecordArguments, AcceptedCommandLines) {
         {{"--area", "10,20,640,480"},
          [](const TRecordArguments& a) {
              EXPECT_EQ(a.Action, TRecordAction::Record);
-             EXPECT_EQ(a.RecordMode, 0);
+             EXPECT_EQ(a.RecordMode, TRecordMode::Area);
              EXPECT_EQ(a.Area, (TScreenRect{10, 20, 640, 480}));
              EXPECT_FALSE(a.Audio || a.VideoType || a.VideoRate || a.VideoSize ||
                           a.LimitVideoTime || a.LimitVideoSize)
@@ -26,14 +26,14 @@ TEST(RecordArguments, AcceptedCommandLines) {
          }},
         {{"--window", "0x1a00004"},
          [](const TRecordArguments& a) {
-             EXPECT_EQ(a.RecordMode, 1);
+             EXPECT_EQ(a.RecordMode, TRecordMode::Window);
              EXPECT_EQ(a.Window, 0x1a00004);
          }},
         {{"--window", "4194305"}, [](const TRecordArguments& a) { EXPECT_EQ(a.Window, 4194305); }},
         {{"--full-screen", "--format", "mp4", "--rate", "25", "--size", "1280x720", "--cursor",
           "--duration", "2.5"},
          [](const TRecordArguments& a) {
-             EXPECT_EQ(a.RecordMode, 2);
+             EXPECT_EQ(a.RecordMode, TRecordMode::FullScreen);
              EXPECT_EQ(a.VideoType, "MP4");
              EXPECT_EQ(a.VideoRate, 25);
              EXPECT_EQ(a.VideoSize, "1280*720");
@@ -46,7 +46,7 @@ TEST(RecordArguments, AcceptedCommandLines) {
          [](const TRecordArguments& a) { EXPECT_EQ(a.VideoSize, "Auto"); }},
         {{"--camera", "Integrated Camera", "--audio", "WindowsDefaultDevices"},
          [](const TRecordArguments& a) {
-             EXPECT_EQ(a.RecordMode, 3);
+             EXPECT_EQ(a.RecordMode, TRecordMode::Camera);
              EXPECT_EQ(a.Camera, "Integrated Camera");
              EXPECT_EQ(a.Audio, "WindowsDefaultDevices");
          }},

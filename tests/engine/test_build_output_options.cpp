@@ -33,14 +33,14 @@ TEST(BuildOutputOptions, ExactStrings) {
     };
     for (const auto& c : cases) {
         const TOutputOptionFields o =
-            BuildOutputOptions(c.format, c.size, "15/1", c.mode, c.libfaac);
+            BuildOutputOptions(c.format, c.size, 15, TRecordMode(c.mode), c.libfaac);
         EXPECT_EQ(o.Options.toStdString(), c.expected) << c.format << " " << c.size;
         EXPECT_EQ(o.VideoInputHook, c.mode == 3) << c.format;
     }
 }
 
 TEST(BuildOutputOptions, AsksTheLibrariesForLibfaac) {
-    const TOutputOptionFields o = BuildOutputOptions("MOV", "", "25/1", 0);
+    const TOutputOptionFields o = BuildOutputOptions("MOV", "", 25, TRecordMode::Area);
     const QByteArray audio =
         HasLibfaacEncoder() ? "-c:a libfaac " : "-c:a aac -strict experimental ";
     EXPECT_EQ(o.Options, audio + "-ac 2 -ar 44100 -b:a 128k -c:v mpeg4 -b:v 10000k -r 25/1");

@@ -5,7 +5,7 @@
 namespace {
 TCaptureGeometryInput Input(int mode, TScreenRect rect, const char* videoSize) {
     TCaptureGeometryInput in;
-    in.RecordMode = mode;
+    in.RecordMode = TRecordMode(mode);
     in.Record = rect;
     in.VideoSize = videoSize;
     in.ScreenWidth = 1920;

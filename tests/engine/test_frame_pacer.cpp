@@ -5,10 +5,12 @@
 #include <memory>
 
 namespace {
+// Milliseconds of a monotonic clock, set by the test, under a recording clock.
 struct TFakeClock {
     int64_t Now = 1000;
-    TFramePacer::TClock Clock() {
-        return [this] { return Now; };
+    std::shared_ptr<TRecordingClock> Recording = Make();
+    std::shared_ptr<TRecordingClock> Make() {
+        return std::make_shared<TRecordingClock>([this] { return Now * 1000; });
     }
 };
 
@@ -35,7 +37,7 @@ struct TFrameSource {
 
 TEST(FramePacer, FirstFrameIsNeverSkippedNorLogged) {
     TFakeClock clock;
-    TFramePacer pacer("25/1", true, clock.Clock());
+    TFramePacer pacer(25, true, clock.Recording);
     clock.Now += 100000; // whatever came before does not matter
     EXPECT_TRUE(pacer.FrameIsDue(1));
     ASSERT_EQ(pacer.FrameLog().size(), TFramePacer::FrameLogSize);
@@ -45,7 +47,7 @@ TEST(FramePacer, FirstFrameIsNeverSkippedNorLogged) {
 
 TEST(FramePacer, SlowHandlerSkipsFramesAndMarksThem) {
     TFakeClock clock;
-    TFramePacer pacer("25/1", true, clock.Clock());
+    TFramePacer pacer(25, true, clock.Recording);
     TFrameSource source{clock, pacer, 40.0, clock.Now};
     const int frames = 100;
     for (int n = 1; n <= frames; ++n)
@@ -67,7 +69,7 @@ TEST(FramePacer, SlowHandlerSkipsFramesAndMarksThem) {
 
 TEST(FramePacer, FramesALittleLateAreGrabbed) {
     TFakeClock clock;
-    TFramePacer pacer("15/1", true, clock.Clock());
+    TFramePacer pacer(15, true, clock.Recording);
     const int64_t start = clock.Now;
     for (int n = 1; n <= 200; ++n) {
         // Each request comes up to two thirds of an interval after its time.
@@ -78,19 +80,19 @@ TEST(FramePacer, FramesALittleLateAreGrabbed) {
 
 TEST(FramePacer, PausedTimeDoesNotCountAsBehind) {
     TFakeClock clock;
-    TFramePacer pacer("25/1", true, clock.Clock());
-    TFramePacer unaware("25/1", false, clock.Clock()); // never told of the pause
+    TFramePacer pacer(25, true, clock.Recording);
+    TFramePacer unaware(25, false, clock.Make()); // on a clock that is never paused
     TFrameSource source{clock, pacer, 40.0, clock.Now};
     for (int n = 1; n <= 25; ++n) {
         source.Request(n, 5);
         unaware.FrameIsDue(n);
     }
-    pacer.Pause();
+    clock.Recording->SetPaused(true);
     clock.Now += 2000;
     source.PausedTotal += 2000;
-    pacer.Pause(); // repeated: no effect
-    pacer.Resume();
-    pacer.Resume();
+    clock.Recording->SetPaused(true); // repeated: no effect
+    clock.Recording->SetPaused(false);
+    clock.Recording->SetPaused(false);
     int unawareSkips = 0;
     for (int n = 26; n <= 100; ++n) {
         source.Request(n, 5);
@@ -105,10 +107,10 @@ TEST(FramePacer, PausedTimeDoesNotCountAsBehind) {
 
 TEST(FramePacer, PauseInProgressIsExcluded) {
     TFakeClock clock;
-    TFramePacer pacer("10/1", false, clock.Clock());
+    TFramePacer pacer(10, false, clock.Recording);
     EXPECT_TRUE(pacer.FrameIsDue(1));
     clock.Now += 100;
-    pacer.Pause();
+    clock.Recording->SetPaused(true);
     clock.Now += 5000;
     // A frame handled while the pause is still being reported is not behind.
     EXPECT_TRUE(pacer.FrameIsDue(2));
@@ -117,7 +119,7 @@ TEST(FramePacer, PauseInProgressIsExcluded) {
 
 TEST(FramePacer, LogStopsBeforeItsEnd) {
     TFakeClock clock;
-    TFramePacer pacer("25/1", true, clock.Clock());
+    TFramePacer pacer(25, true, clock.Recording);
     pacer.FrameIsDue(1);
     const int64_t last = TFramePacer::FirstUnloggedFrame - 1;
     clock.Now += int64_t(last * 40); // on time for the frames below
@@ -128,4 +130,32 @@ TEST(FramePacer, LogStopsBeforeItsEnd) {
     const auto& log = pacer.FrameLog();
     EXPECT_EQ(log[qsizetype(last)], char(TFramePacer::Grabbed));
     EXPECT_EQ(log[qsizetype(TFramePacer::FirstUnloggedFrame)], char(TFramePacer::NoMark));
+}
+
+// The encoder's task control and the pacer read one clock: pausing the encoder holds the
+// pacing too, and a control made under an offer takes the offered clock.
+TEST(FramePacer, SharesTheEncodersPauseAwareClock) {
+    TFakeClock clock;
+    std::unique_ptr<TTaskControl> control;
+    {
+        TTaskControl::TClockOffer offer(clock.Recording);
+        control = std::make_unique<TTaskControl>();
+    }
+    ASSERT_EQ(control->Clock(), clock.Recording);
+    EXPECT_NE(TTaskControl().Clock(), clock.Recording) << "the offer has ended";
+    TFramePacer pacer(10, true, clock.Recording);
+    ASSERT_TRUE(pacer.FrameIsDue(1));
+    clock.Now += 150;
+    EXPECT_TRUE(pacer.FrameIsDue(2));
+    EXPECT_EQ(control->RecordingTimeUs(), 150000);
+    control->SetPaused(true);
+    EXPECT_TRUE(clock.Recording->Paused());
+    clock.Now += 60000; // a minute paused
+    EXPECT_EQ(control->RecordingTimeUs(), 150000);
+    control->SetPaused(false);
+    clock.Now += 100;
+    EXPECT_EQ(control->RecordingTimeUs(), 250000);
+    EXPECT_TRUE(pacer.FrameIsDue(3)) << "the paused minute is not behind";
+    clock.Now += 250;
+    EXPECT_FALSE(pacer.FrameIsDue(4)) << "500 ms after frame 1 frame 4 is behind";
 }

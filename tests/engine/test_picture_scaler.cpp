@@ -1,4 +1,5 @@
 #include "canvas_buffer.h"
+#include "engine/area_scaler.h"
 #include "engine/picture_scaler.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,73 @@ TEST(PictureScaler, RefusesTargetsOutsideTheCanvas) {
         EXPECT_FALSE(scaler.Draw(picture.Image(), frame.Canvas(), t));
         EXPECT_EQ(frame.At(5, 5), (TBgr{9, 9, 9}));
     }
+}
+
+// Area averaging against a plain double-precision reference: every target pixel is the mean of
+// the source area it covers. Sizes around the vector loops' pairs and blocks, odd ratios, one
+// axis unscaled, and the picture's last pixels.
+TEST(AreaScaler, MatchesTheExactAreaMeanWithinOneLevel) {
+    const struct {
+        int sourceWidth, sourceHeight, targetWidth, targetHeight;
+    } cases[] = {
+        {1920, 1080, 1280, 720}, {500, 300, 333, 200}, {97, 61, 31, 17}, {64, 48, 64, 24},
+        {64, 48, 21, 48},        {7, 5, 3, 2},         {9, 9, 4, 4},     {1366, 768, 1280, 720}};
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return uint8_t(seed >> 16);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + "->" +
+                     std::to_string(c.targetWidth) + "x" + std::to_string(c.targetHeight));
+        TPicture picture(c.sourceWidth, c.sourceHeight);
+        for (int y = 0; y < c.sourceHeight; ++y)
+            for (int x = 0; x < c.sourceWidth; ++x)
+                picture.Set(x, y, {next(), next(), next()});
+        TAreaScaler scaler;
+        ASSERT_TRUE(scaler.Prepare(c.sourceWidth, c.sourceHeight, c.targetWidth, c.targetHeight));
+        const double sx = double(c.sourceWidth) / c.targetWidth;
+        const double sy = double(c.sourceHeight) / c.targetHeight;
+        int worst = 0, rows = 0;
+        scaler.Scale(picture.Bytes.data(), c.sourceWidth * 4, [&](int ty, const uint8_t* row) {
+            ++rows;
+            for (int tx = 0; tx < c.targetWidth; ++tx)
+                for (int ch = 0; ch < 3; ++ch) {
+                    double sum = 0;
+                    for (int y = int(ty * sy); y < c.sourceHeight && y < (ty + 1) * sy; ++y)
+                        for (int x = int(tx * sx); x < c.sourceWidth && x < (tx + 1) * sx; ++x) {
+                            const double cover = (std::min<double>(x + 1, (tx + 1) * sx) -
+                                                  std::max<double>(x, tx * sx)) *
+                                                 (std::min<double>(y + 1, (ty + 1) * sy) -
+                                                  std::max<double>(y, ty * sy));
+                            sum += cover * picture.Bytes[(size_t(y) * c.sourceWidth + x) * 4 + ch];
+                        }
+                    const int expected = int(sum / (sx * sy) + 0.5);
+                    worst = std::max(worst, std::abs(expected - int(row[tx * 4 + ch])));
+                }
+        });
+        EXPECT_EQ(rows, c.targetHeight);
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST(AreaScaler, WeightsAddUpAndStayInsideTheSource) {
+    for (const auto& [source, target] :
+         {std::pair{1920, 1280}, {1080, 720}, {7, 3}, {5, 5}, {300, 7}, {1366, 1280}}) {
+        const TAreaScaler::TAxis axis = TAreaScaler::AxisWeights(source, target);
+        ASSERT_EQ(axis.Taps % 2, 0);
+        for (int t = 0; t < target; ++t) {
+            int sum = 0;
+            for (int k = 0; k < axis.Taps; ++k)
+                sum += axis.Weights[size_t(t) * axis.Taps + k];
+            EXPECT_EQ(sum, TAreaScaler::WeightOne) << source << "->" << target << " at " << t;
+            EXPECT_GE(axis.First[size_t(t)], 0);
+            EXPECT_LE(axis.First[size_t(t)] + axis.Taps, source);
+        }
+    }
+    // Growing, empty and too narrow for a pair of taps: left to the general scaler.
+    EXPECT_FALSE(TAreaScaler::Handles(100, 100, 101, 50));
+    EXPECT_FALSE(TAreaScaler::Handles(100, 100, 0, 50));
+    EXPECT_FALSE(TAreaScaler::Handles(3, 100, 1, 50));
+    EXPECT_TRUE(TAreaScaler::Handles(1920, 1080, 1280, 720));
 }

@@ -1,5 +1,6 @@
 #include "engine/frame_log.h"
 #include "engine/recording_job.h"
+#include "engine/recording_request.h"
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
 #include "media/media_test_support.h"
@@ -14,9 +15,12 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 // Recordings of the test display's screen through the whole job: options in, file out,
 // checked with ffprobe and with frames that ffmpeg decodes.
@@ -118,34 +122,28 @@ class RecordingJob : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
-        Options() = TOptions();
-        Runtime() = TRuntimeValues();
         PublicTexts = TPublicTexts();
-        TOptions& o = Options();
-        o.StoreDir = FDir.path();
-        o.AudioDevices = "None";
-        o.VideoRate = 10;
+        FRequest.StoreDir = FDir.path();
+        FRequest.AudioDevice = "None";
+        FRequest.FrameRate = 10;
         FProbe = CreateScreenGrabber();
         ASSERT_TRUE(FProbe);
     }
 
     QString OutputFile(const QString& name) {
-        Runtime().OutputFileName = FDir.filePath(name);
-        return Runtime().OutputFileName;
+        FRequest.OutputFileName = FDir.filePath(name);
+        return FRequest.OutputFileName;
     }
 
-    static void SetArea(const QRect& r) {
-        Options().RecordMode = 0;
-        Runtime().RecordLeft = r.left();
-        Runtime().RecordTop = r.top();
-        Runtime().RecordWidth = r.width();
-        Runtime().RecordHeight = r.height();
+    void SetArea(const QRect& r) {
+        FRequest.Mode = TRecordMode::Area;
+        FRequest.Record = {r.left(), r.top(), r.width(), r.height()};
     }
 
     // Starts, serves events for `seconds` (running `during` after each half second), stops.
-    static void Record(TRecordingJob& job, TJobEvents& events, double seconds,
-                       const std::function<void(int halfSecond)>& during = {}) {
-        ASSERT_TRUE(job.Start()) << job.LastError().Text.toStdString();
+    void Record(TRecordingJob& job, TJobEvents& events, double seconds,
+                const std::function<void(int halfSecond)>& during = {}) {
+        ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
         ASSERT_TRUE(job.Working());
         for (int half = 1; half <= int(seconds * 2); ++half) {
             QTest::qWait(500);
@@ -160,6 +158,7 @@ protected:
 
     QTemporaryDir FDir = MakeScratchDir();
     std::unique_ptr<IScreenGrabber> FProbe;
+    TRecordingRequest FRequest;
 };
 
 } // namespace
@@ -169,8 +168,7 @@ TEST_F(RecordingJob, AreaRecordingHasTheComputedFrameWithThePictureCentredInBlac
     TQuadrantWindow window(area);
     ASSERT_TRUE(window.ShowAndWait(*FProbe));
     SetArea(area);
-    Options().LimitVideoTime = -3;   // no limit
-    Options().LimitVideoSize = 5000; // beyond 32 bits in bytes
+    FRequest.Limits = TRecordLimits::FromOptions(-3, 5000); // no time limit; beyond 32 bits
     const QString file = OutputFile("area.wmv");
 
     TRecordingJob job;
@@ -185,7 +183,6 @@ TEST_F(RecordingJob, AreaRecordingHasTheComputedFrameWithThePictureCentredInBlac
     ASSERT_EQ(g.DrawTop, 3);
     EXPECT_EQ(job.Limits().MaxRecordTime, 0);
     EXPECT_EQ(job.Limits().MaxRecordSize, int64_t(5000) * 1024 * 1024);
-    EXPECT_EQ(Runtime().FrameRateText, "10/1");
     EXPECT_FALSE(job.FrameLogEnabled());
     EXPECT_FALSE(job.FrameLog().has_value());
 
@@ -194,6 +191,7 @@ TEST_F(RecordingJob, AreaRecordingHasTheComputedFrameWithThePictureCentredInBlac
     const QJsonObject video = probe.Stream("video");
     EXPECT_EQ(video.value("codec_name").toString(), "msmpeg4v3");
     EXPECT_EQ(video.value("width").toInt(), 544);
+    EXPECT_EQ(video.value("r_frame_rate").toString(), "10/1");
     EXPECT_EQ(video.value("height").toInt(), 306);
     EXPECT_TRUE(probe.Stream("audio").isEmpty()) << "audio \"None\" records no sound";
 
@@ -242,10 +240,10 @@ TEST_F(RecordingJob, WindowModeFollowsTheWindowAndKeepsItsLastPlaceWhenItCloses)
     auto window = std::make_unique<TQuadrantWindow>(QRect(100, 100, 320, 240));
     ASSERT_TRUE(window->ShowAndWait(*FProbe));
     const TWindowHandle handle = window->Handle();
-    Options().RecordMode = 1;
-    Options().RecordWindowHandle = int32_t(handle);
+    FRequest.Mode = TRecordMode::Window;
+    FRequest.RecordWindow = handle;
     const QString file = OutputFile("window.mp4");
-    Options().VideoType = "MP4";
+    FRequest.VideoType = "MP4";
 
     TRecordingJob job;
     job.SetLaunchCaptureRect({100, 100, 320, 240});
@@ -294,26 +292,26 @@ TEST_F(RecordingJob, TextLiesOverTheImageAndTheImageOverTheCursor) {
     window.setCursor(QCursor(shape, 0, 0));
     ASSERT_TRUE(window.ShowAndWait(*FProbe));
     SetArea(area);
-    Options().CursorCapture = true;
+    FRequest.CursorCapture = true;
 
     QImage stamp(120, 90, QImage::Format_RGB32);
     const QColor red(230, 20, 20);
     stamp.fill(red);
     const QString stampFile = FDir.filePath("stamp.png");
     ASSERT_TRUE(stamp.save(stampFile));
-    TOptions& o = Options();
-    o.WMark_ImageFileName = stampFile;
-    o.WMark_ImageHorAlignMargin = 40;
-    o.WMark_ImageVerAlignMargin = 40;
-    o.WMark_TextStr = "M";
-    o.WMark_TextHorAlignMargin = 40;
-    o.WMark_TextVerAlignMargin = 40;
+    TWatermarkSettings& o = FRequest.Watermark;
+    o.ImageFileName = stampFile;
+    o.ImageHorAlignMargin = 40;
+    o.ImageVerAlignMargin = 40;
+    o.TextStr = "M";
+    o.TextHorAlignMargin = 40;
+    o.TextVerAlignMargin = 40;
     TFontRecord font;
     font.Name = "DejaVu Sans";
     font.Height = -64;
     font.Style = TFontRecord::fsBold;
     font.Color = 0x0000C800; // 0x00BBGGRR: green
-    Runtime().WatermarkFont = font;
+    o.Font = font;
     const QString file = OutputFile("marks.wmv");
 
     // The cursor's top-left at frame (130, 100): partly under the image (40..159, 40..129).
@@ -324,9 +322,11 @@ TEST_F(RecordingJob, TextLiesOverTheImageAndTheImageOverTheCursor) {
     }));
     TRecordingJob job;
     TJobEvents events(job);
-    Record(job, events, 2);
-    EXPECT_TRUE(Runtime().HasImageWatermark);
-    EXPECT_TRUE(Runtime().HasTextWatermark);
+    Record(job, events, 2, [&](int half) {
+        if (half == 1) {
+            EXPECT_FALSE(job.WatermarkBmp().isNull()) << "the image is loaded for the recording";
+        }
+    });
     EXPECT_TRUE(job.WatermarkBmp().isNull()) << "freed when the recording ended";
 
     // Where the text is solidly drawn, from the same drawing on a clear picture.
@@ -383,7 +383,7 @@ TEST_F(RecordingJob, PausedSpanIsNeitherRecordedNorSkippedAndTheFrameLogShowsThe
     TQuadrantWindow window(area);
     ASSERT_TRUE(window.ShowAndWait(*FProbe));
     SetArea(area);
-    Options().AudioDevices = "Disble";
+    FRequest.AudioDevice = "Disble";
     const QString file = OutputFile("pause.wmv");
 
     TRecordingJob job;
@@ -446,7 +446,7 @@ TEST_F(RecordingJob, FailedStartsShowTheirCodeAndLeaveNothingBehind) {
          [](TRecordingJob& j) { j.Encoder().SetUnavailableForTesting({"msmpeg4"}); },
          FDir.filePath("a.wmv"), 1002, "Error Code:1002. ", true},
         {"named sound input missing",
-         [](TRecordingJob&) { Options().AudioDevices = "No Such Microphone"; },
+         [this](TRecordingJob&) { FRequest.AudioDevice = "No Such Microphone"; },
          FDir.filePath("b.wmv"), 1007, "Error Code:1007.", false},
         {"output below a regular file", {}, aFile + "/c.wmv", 1008, "Error Code:1008. ", true},
         {"output in a missing folder",
@@ -456,29 +456,29 @@ TEST_F(RecordingJob, FailedStartsShowTheirCodeAndLeaveNothingBehind) {
          "Error Code:1008. ",
          true},
         {"camera missing",
-         [](TRecordingJob&) {
-             Options().RecordMode = 3;
-             Options().VideoDevices = "No Such Camera";
+         [this](TRecordingJob&) {
+             FRequest.Mode = TRecordMode::Camera;
+             FRequest.CameraDevice = "No Such Camera";
          },
          FDir.filePath("e.wmv"), 1003, "Error Code:1003. ", true},
         {"the table's own key text",
-         [](TRecordingJob&) {
+         [this](TRecordingJob&) {
              PublicTexts.ErrorCode = QStringLiteral(u"错误代码");
-             Options().AudioDevices = "";
+             FRequest.AudioDevice = "";
          },
          FDir.filePath("f.wmv"), 1007, QStringLiteral(u"错误代码:1007."), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Options().RecordMode = 0;
-        Options().AudioDevices = "None";
+        FRequest.Mode = TRecordMode::Area;
+        FRequest.AudioDevice = "None";
         PublicTexts = TPublicTexts();
-        Runtime().OutputFileName = c.output;
+        FRequest.OutputFileName = c.output;
         TRecordingJob job;
         TJobEvents events(job);
         if (c.setUp)
             c.setUp(job);
-        EXPECT_FALSE(job.Start());
+        EXPECT_FALSE(job.Start(FRequest));
         const TRecordingError& e = job.LastError();
         EXPECT_EQ(e.Code, c.code);
         if (c.message) {
@@ -497,16 +497,16 @@ TEST_F(RecordingJob, FailedStartsShowTheirCodeAndLeaveNothingBehind) {
 
 TEST_F(RecordingJob, StartsAgainAfterAFailedStart) {
     SetArea({0, 0, 320, 240});
-    Options().AudioDevices = "No Such Microphone";
-    Runtime().OutputFileName = FDir.filePath("x.wmv");
+    FRequest.AudioDevice = "No Such Microphone";
+    FRequest.OutputFileName = FDir.filePath("x.wmv");
     TRecordingJob job;
     TJobEvents events(job);
-    ASSERT_FALSE(job.Start());
+    ASSERT_FALSE(job.Start(FRequest));
     ASSERT_EQ(job.LastError().Code, 1007);
 
-    Options().AudioDevices = "None";
+    FRequest.AudioDevice = "None";
     const QString file = OutputFile("again.flv");
-    Options().VideoType = "FLV";
+    FRequest.VideoType = "FLV";
     Record(job, events, 1);
     EXPECT_EQ(job.LastError().Code, 0);
     const TProbe probe = Probe(file);
@@ -527,7 +527,7 @@ TEST_F(RecordingJob, AStartWhileRecordingIsRefusedAndTheRecordingGoesOn) {
     TJobEvents events(job);
     Record(job, events, 3, [&](int halfSecond) {
         if (halfSecond == 1) {
-            EXPECT_FALSE(job.Start());
+            EXPECT_FALSE(job.Start(FRequest));
             EXPECT_EQ(job.LastError().Code, 1005);
             EXPECT_TRUE(job.Working());
         } else if (halfSecond == 3) {
@@ -548,7 +548,7 @@ TEST_F(RecordingJob, StopWhilePausedFinishesTheFile) {
     const QString file = OutputFile("paused-stop.wmv");
     TRecordingJob job;
     TJobEvents events(job);
-    ASSERT_TRUE(job.Start()) << job.LastError().Text.toStdString();
+    ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
     QTest::qWait(1000);
     job.Pause();
     QTest::qWait(1000);
@@ -560,4 +560,138 @@ TEST_F(RecordingJob, StopWhilePausedFinishesTheFile) {
     ASSERT_TRUE(probe.Opened);
     EXPECT_GT(probe.Duration(), 0.6);
     EXPECT_LT(probe.Duration(), 1.6) << "nothing of the paused second";
+}
+
+// The settings window may change the options record while a recording starts and runs: the
+// recording keeps to its request.
+TEST_F(RecordingJob, RecordsWhatTheRequestSaidWhileTheOptionsChange) {
+    const QRect area(300, 200, 400, 300);
+    TQuadrantWindow window(area);
+    ASSERT_TRUE(window.ShowAndWait(*FProbe));
+    const TOptions savedOptions = Options();
+    const TRuntimeValues savedRuntime = Runtime();
+    TOptions& o = Options();
+    TRuntimeValues& runtime = Runtime();
+    o.RecordMode = 0;
+    o.AudioDevices = "None";
+    o.VideoType = "WMV";
+    o.VideoRate = 10;
+    o.VideoSize = "Auto";
+    o.StoreDir = FDir.path();
+    runtime.RecordLeft = area.left();
+    runtime.RecordTop = area.top();
+    runtime.RecordWidth = area.width();
+    runtime.RecordHeight = area.height();
+    runtime.OutputFileName = FDir.filePath("asked.wmv");
+    const TRecordingRequest request = BuildRecordingRequest(o, runtime);
+    EXPECT_EQ(request.Mode, TRecordMode::Area);
+    EXPECT_EQ(request.FrameRate, 10);
+
+    // Another window changes everything the recording is made from.
+    const auto changeOptions = [&](int round) {
+        o.RecordMode = 2;
+        o.AudioDevices = "No Such Microphone";
+        o.VideoType = "FLV";
+        o.VideoRate = 25 - round;
+        o.VideoSize = "640*360 (360P)";
+        runtime.RecordLeft = 0;
+        runtime.RecordTop = 0;
+        runtime.RecordWidth = 160 + round;
+        runtime.RecordHeight = 120;
+        runtime.OutputFileName = FDir.filePath(QString("changed-%1.flv").arg(round));
+    };
+    changeOptions(0);
+    TRecordingJob job;
+    TJobEvents events(job);
+    ASSERT_TRUE(job.Start(request)) << job.LastError().Text.toStdString();
+    for (int half = 1; half <= 4; ++half) {
+        QTest::qWait(500);
+        changeOptions(half);
+    }
+    job.Stop(true);
+    EXPECT_EQ(events.TerminationCount(), 1);
+    Options() = savedOptions;
+    Runtime() = savedRuntime;
+
+    EXPECT_EQ(job.RecordMode(), TRecordMode::Area);
+    for (int round = 0; round <= 4; ++round)
+        EXPECT_FALSE(QFile::exists(FDir.filePath(QString("changed-%1.flv").arg(round))));
+    const TProbe probe = Probe(FDir.filePath("asked.wmv"));
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_EQ(probe.Format.value("format_name").toString(), "asf");
+    const TCaptureGeometry& g = job.Geometry();
+    EXPECT_EQ((TScreenRect{g.CaptureLeft, g.CaptureTop, g.CaptureWidth, g.CaptureHeight}),
+              (TScreenRect{300, 200, 400, 300}));
+    const QJsonObject video = probe.Stream("video");
+    EXPECT_EQ(video.value("width").toInt(), g.FrameWidth);
+    EXPECT_EQ(video.value("height").toInt(), g.FrameHeight);
+    EXPECT_TRUE(probe.Stream("audio").isEmpty());
+    const int frames = CountVideoFrames(FDir.filePath("asked.wmv"));
+    EXPECT_GE(frames, 16) << "10 frames per second for 2 s";
+    EXPECT_LE(frames, 24);
+    TDecodedVideo decoded(FDir.filePath("asked.wmv"), g.FrameWidth, g.FrameHeight);
+    ASSERT_GE(decoded.Frames(), 2);
+    const int x = g.DrawLeft + g.DrawWidth / 4, y = g.DrawTop + g.DrawHeight / 4;
+    EXPECT_TRUE(Near(decoded.At(decoded.Frames() - 1, x, y), Bgr(TQuadrantWindow::TopLeft), 14))
+        << "the area, not the screen's corner";
+}
+
+// Events come on the owner thread, and those of a recording that has ended stay away while the
+// next recording runs: recording A is stopped and ends while its last events wait in the owner
+// thread's queue, then B starts before the queue is served.
+TEST_F(RecordingJob, EventsOfAnEndedRecordingNeverReachTheOwnerWhileTheNextRuns) {
+    SetArea({0, 0, 320, 240});
+    TRecordingJob job;
+    bool inB = false, offThread = false;
+    int terminations = 0, terminationsInB = 0, progressInB = 0, staleProgressInB = 0;
+    int64_t lastOfA = 0;
+    const auto onOwner = [] { return QThread::currentThread() == qApp->thread(); };
+    job.OnProgress = [&](const TRecordingProgress& p) {
+        offThread |= !onOwner();
+        if (!inB) {
+            lastOfA = p.Info.CurrentDuration;
+            return;
+        }
+        ++progressInB;
+        // A's last report, raised after its stop, says about 2 s.
+        if (p.Info.CurrentDuration > 1'700'000)
+            ++staleProgressInB;
+    };
+    job.OnTerminate = [&](const TTerminateInfo&) {
+        offThread |= !onOwner();
+        ++terminations;
+        terminationsInB += inB;
+    };
+    job.OnBorderVisible = [&](bool) { offThread |= !onOwner(); };
+
+    OutputFile("a.wmv");
+    ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
+    QTest::qWait(2200);
+    job.Stop(false);
+    // A ends without the owner thread serving its queue.
+    for (int i = 0; i < 1000 && job.Working(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(job.Working());
+    EXPECT_EQ(terminations, 0) << "A's final report waits in the queue";
+    OutputFile("b.wmv");
+    inB = true;
+    ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
+    QTest::qWait(1000); // serves A's queued events, then B's
+    EXPECT_EQ(terminationsInB, 0) << "A's end does not reach the owner while B runs";
+    EXPECT_EQ(staleProgressInB, 0);
+    EXPECT_GE(progressInB, 1);
+    EXPECT_GE(lastOfA, 1'000'000);
+    // Posted calls follow the same rule.
+    bool posted = false;
+    job.Post([&] { posted = true; });
+    QTest::qWait(50);
+    EXPECT_TRUE(posted);
+    job.Stop(true);
+    EXPECT_EQ(terminations, 1) << "B's end arrives";
+    bool afterEnd = false;
+    job.Post([&] { afterEnd = true; });
+    QTest::qWait(50);
+    EXPECT_FALSE(afterEnd) << "the recording has ended";
+    EXPECT_FALSE(offThread);
+    EXPECT_TRUE(Probe(FDir.filePath("a.wmv")).Opened);
 }

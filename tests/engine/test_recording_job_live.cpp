@@ -2,8 +2,6 @@
 #include "lang/public_texts.h"
 #include "media/frame_canvas.h"
 #include "media/media_test_support.h"
-#include "options/options.h"
-#include "options/runtime_values.h"
 
 #include <QTest>
 #include <atomic>
@@ -58,18 +56,15 @@ class RecordingJobLive : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
-        Options() = TOptions();
-        Runtime() = TRuntimeValues();
         PublicTexts = TPublicTexts();
-        Options().StoreDir = FDir.path();
-        Options().VideoRate = 10;
-        Runtime().RecordLeft = 0;
-        Runtime().RecordTop = 0;
-        Runtime().RecordWidth = 320;
-        Runtime().RecordHeight = 240;
+        FRequest.StoreDir = FDir.path();
+        FRequest.FrameRate = 10;
+        FRequest.Record = {0, 0, 320, 240};
+        FRequest.CameraDevice = CameraName;
         qputenv("MAROWEN_TEST_CAMERA", (CameraName + "|testsrc2=size=640x480:rate=30").toUtf8());
     }
     QTemporaryDir FDir = MakeScratchDir();
+    TRecordingRequest FRequest;
 };
 
 } // namespace
@@ -91,11 +86,10 @@ TEST_F(RecordingJobLive, SoundAndCameraInputsByRecordModeAndAudioValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TToneInSink tone(FDir.path());
-        Options().RecordMode = c.mode;
-        Options().AudioDevices = c.audio;
-        Options().VideoDevices = CameraName;
+        FRequest.Mode = TRecordMode(c.mode);
+        FRequest.AudioDevice = c.audio;
         const QString file = FDir.filePath(QString("live-%1.wmv").arg(++index));
-        Runtime().OutputFileName = file;
+        FRequest.OutputFileName = file;
 
         TRecordingJob job;
         std::atomic<int> pictures{0}, wrongPictures{0};
@@ -110,7 +104,7 @@ TEST_F(RecordingJobLive, SoundAndCameraInputsByRecordModeAndAudioValue) {
             failed = info.Exception;
             ended = true;
         };
-        ASSERT_TRUE(job.Start()) << job.LastError().Text.toStdString();
+        ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
         QTest::qWait(3000);
         job.Stop(true);
         ASSERT_TRUE(ended);
@@ -147,17 +141,16 @@ TEST_F(RecordingJobLive, DefaultInputThatCannotOpenGivesItsCode) {
     } cases[] = {{0, 1006}, {3, 1004}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        Options().RecordMode = c.mode;
-        Options().AudioDevices = "WindowsDefaultDevices";
-        Options().VideoDevices = CameraName;
-        Runtime().OutputFileName = FDir.filePath(QString("none-%1.wmv").arg(c.mode));
+        FRequest.Mode = TRecordMode(c.mode);
+        FRequest.AudioDevice = "WindowsDefaultDevices";
+        FRequest.OutputFileName = FDir.filePath(QString("none-%1.wmv").arg(c.mode));
         TRecordingJob job;
-        EXPECT_FALSE(job.Start());
+        EXPECT_FALSE(job.Start(FRequest));
         EXPECT_EQ(job.LastError().Code, c.code);
         EXPECT_EQ(job.LastError().Text, QString("Error Code:%1.").arg(c.code));
         EXPECT_FALSE(job.LastError().EncoderMessage.isEmpty());
         EXPECT_FALSE(job.Working());
-        EXPECT_FALSE(QFile::exists(Runtime().OutputFileName));
+        EXPECT_FALSE(QFile::exists(FRequest.OutputFileName));
     }
     qputenv("PULSE_SERVER", server);
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/record_mode.h"
+#include "engine/recording_progress.h"
+#include "options/watermark_settings.h"
+#include "platform/screen_grabber.h"
+
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class TTextExtent;
+struct TOptions;
+struct TRuntimeValues;
+
+// Everything one recording is made from, fixed when it starts. A plain value: build it, change
+// what you like, hand it to TRecordingJob::Start; later changes of the program's options do
+// not reach a recording that runs (except the live watermark source below).
+struct TRecordingRequest {
+    TRecordMode Mode = TRecordMode::Area;
+    TScreenRect Record; // the area (area mode; full screen: the screen)
+    // Window mode: the capture rectangle the launch measured, kept when the window has gone by
+    // the start. Unset: the job's launch rectangle (SetLaunchCaptureRect), else Record.
+    std::optional<TScreenRect> Capture;
+    TWindowHandle RecordWindow = NoWindow;
+    int FrameRate = 15;                        // frames per second
+    QString VideoType = QStringLiteral("WMV"); // "WMV", "MP4", "MOV" or "FLV"
+    QString VideoSize = QStringLiteral("Auto");
+    QSize OutputSize{320, 240}; // the camera's picture size
+    // A sound input's name, or "WindowsDefaultDevices", "None", "Disble".
+    QString AudioDevice;
+    QString CameraDevice;
+    TRecordLimits Limits;
+    bool CursorCapture = false;
+    // The watermark fields and font when the recording starts: whether each watermark is drawn
+    // and the image are fixed by these.
+    TWatermarkSettings Watermark;
+    // Where the alignments, margins, text and font come from at each frame, so that the
+    // settings dialog reaches a running recording; empty: Watermark, unchanged. Called on the
+    // encoder's thread.
+    std::function<TWatermarkSettings()> WatermarkSource;
+    // The text watermark's measurement cache, reset at the start; null: the recording's own.
+    TTextExtent* TextWatermarkExtent = nullptr;
+    QString StoreDir;       // the frame log switch file is looked for here
+    QString OutputFileName; // the file to write
+    QString LibAVDir;
+};
+
+// The request the program's windows start: the options record and the run-time values as they
+// stand now; the watermarks follow the settings while the recording runs (WatermarkSnapshot)
+// and share the program's measurement cache. Reads both records, writes neither. UI thread.
+TRecordingRequest BuildRecordingRequest(const TOptions& options, TRuntimeValues& runtime);
