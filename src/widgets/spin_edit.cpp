@@ -19,10 +19,14 @@ int TSpinEdit::Value() const {
 
 void TSpinEdit::SetValue(int value) {
     value = std::clamp(value, minimum(), maximum());
+    const QString before = text();
+    // QSpinBox writes its field with the field's signals blocked, so Change is raised here.
     setValue(value);
     // QSpinBox leaves a typed out-of-range text alone when the stored value does not change.
     if (Value() != value || text() != textFromValue(value))
-        lineEdit()->setText(textFromValue(value));
+        lineEdit()->setText(textFromValue(value)); // raises Change itself
+    else if (text() != before)
+        Q_EMIT Change();
 }
 
 void TSpinEdit::SetMaxLength(int chars) {
@@ -53,6 +57,12 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
     if (TypesTooMuch(event)) {
         event->accept();
+        return;
+    }
+    // Enter leaves the typed text as it stands (QSpinBox would replace a number outside the
+    // range) and goes on to the window, whose default button takes it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
         return;
     }
     QSpinBox::keyPressEvent(event);

@@ -309,6 +309,7 @@ TEST_F(RecordingJob, TextLiesOverTheImageAndTheImageOverTheCursor) {
     TFontRecord font;
     font.Name = "DejaVu Sans";
     font.Height = -64;
+    font.Size = 48;
     font.Style = TFontRecord::fsBold;
     font.Color = 0x0000C800; // 0x00BBGGRR: green
     o.Font = font;

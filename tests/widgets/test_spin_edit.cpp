@@ -93,6 +93,46 @@ TEST_F(SpinEditFixture, ChangeFollowsEveryTextChange) {
     EXPECT_EQ(edit->Value(), 7);
 }
 
+TEST_F(SpinEditFixture, SetValueRaisesChangeOnceWhenTheTextChanges) {
+    QSignalSpy changes(edit, &TSpinEdit::Change);
+    for (const int value : {500, 40000, 10}) {
+        changes.clear();
+        edit->SetValue(value);
+        EXPECT_EQ(changes.count(), 1) << value;
+    }
+    changes.clear();
+    edit->SetValue(32); // the text stays "32"
+    EXPECT_EQ(changes.count(), 0);
+    Type("99999"); // typed beyond the range, then set back to a value of the range
+    changes.clear();
+    edit->SetValue(10000);
+    EXPECT_EQ(edit->Edit()->text(), "10000");
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(SpinEditFixture, EnterKeepsTheTypedTextAndReachesTheWindow) {
+    struct TKeyWindow : QWidget {
+        int Enters = 0;
+        void keyPressEvent(QKeyEvent* e) override {
+            if (e->key() == Qt::Key_Return)
+                ++Enters;
+        }
+    };
+    TKeyWindow window;
+    auto* spin = new TSpinEdit(&window);
+    spin->setRange(0, 65535);
+    spin->SetMaxLength(5);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    spin->setFocus();
+    spin->Edit()->selectAll();
+    QTest::keyClicks(spin->Edit(), "70000");
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_EQ(spin->Value(), 70000);
+    EXPECT_EQ(window.Enters, 1);
+}
+
 TEST_F(SpinEditFixture, RoleNameAndValueReachAccessibility) {
     edit->SetValue(640);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
