@@ -188,7 +188,7 @@ void TFmToolBar::SBtnStartClick() {
     EnterPhase(TToolBarPhase::Ready);
     if (FShell) {
         // The full-screen dialog claimed the hotkeys for this recording, which will not come.
-        if (FRecordMode == kFullScreenMode)
+        if (FRecordMode == TRecordMode::FullScreen)
             FShell->ReleaseHotkeys();
         FShell->ShowError(FJob->LastError().Text);
         FShell->ShowMainWindow();

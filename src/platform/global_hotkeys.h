@@ -31,6 +31,8 @@ public:
     virtual void SetPressedHandler(THotkeyPressed handler) = 0;
 };
 
-// The platform's global hotkeys over a display connection of their own; nullptr when the
-// display cannot be opened. UI thread.
+using TGlobalHotkeysFactory = std::function<std::unique_ptr<IGlobalHotkeys>()>;
+
+// The global hotkeys of the platform services (platform_services.h), over a display
+// connection of their own; nullptr when the display cannot be opened. UI thread.
 std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys();

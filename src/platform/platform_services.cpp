@@ -20,4 +20,6 @@ void InstallPlatformFakesForTesting(const TPlatformServices& AFakes) {
     current.FileManager = AFakes.FileManager ? AFakes.FileManager : native.FileManager;
     current.CaptureDevices = AFakes.CaptureDevices ? AFakes.CaptureDevices : native.CaptureDevices;
     current.ScreenGrabber = AFakes.ScreenGrabber ? AFakes.ScreenGrabber : native.ScreenGrabber;
+    current.GlobalHotkeys = AFakes.GlobalHotkeys ? AFakes.GlobalHotkeys : native.GlobalHotkeys;
+    current.PointerGrab = AFakes.PointerGrab ? AFakes.PointerGrab : native.PointerGrab;
 }

@@ -3,15 +3,20 @@
 #include "platform/capture_devices.h"
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
+#include "platform/global_hotkeys.h"
+#include "platform/pointer_grab.h"
 #include "platform/screen_grabber.h"
 
 // The platform interfaces the program uses, in one record. FileSystem(), FileManager(),
-// CaptureDevices() and CreateScreenGrabber() reach them through PlatformServices().
+// CaptureDevices(), CreateScreenGrabber(), CreateGlobalHotkeys() and CreatePointerGrab() reach
+// them through PlatformServices().
 struct TPlatformServices {
     IFileSystem* FileSystem = nullptr;
     IFileManager* FileManager = nullptr;
     ICaptureDevices* CaptureDevices = nullptr;
     TScreenGrabberFactory ScreenGrabber{}; // returns nullptr when no display opens
+    TGlobalHotkeysFactory GlobalHotkeys{}; // likewise
+    TPointerGrabFactory PointerGrab{};     // likewise
 };
 
 // The desktop's implementations (Linux and X11). Defined in linux/native_platform.cpp, the one

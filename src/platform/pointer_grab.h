@@ -37,8 +37,6 @@ public:
 
 using TPointerGrabFactory = std::function<std::unique_ptr<IPointerGrab>()>;
 
-// A pointer grab of the platform (or of the factory a test installed); nullptr when no display
+// A pointer grab of the platform services (platform_services.h); nullptr when no display
 // opens. UI thread only.
 std::unique_ptr<IPointerGrab> CreatePointerGrab();
-// Tests install a factory; an empty one restores the platform's.
-void SetPointerGrabFactoryForTesting(TPointerGrabFactory factory);

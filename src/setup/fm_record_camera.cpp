@@ -124,7 +124,7 @@ void TFmRecordCamera::BtnStartClick() {
         return;
     }
     const TOutputOptionFields fields =
-        BuildOutputOptions(QStringLiteral("WMV"), QString(), QStringLiteral("15/1"), 3);
+        BuildOutputOptions(QStringLiteral("WMV"), QString(), 15, TRecordMode::Camera);
     TOutputOptions output;
     output.Options = QString::fromUtf8(fields.Options);
     FStreamO = std::make_unique<QTemporaryDir>(QDir::tempPath() +

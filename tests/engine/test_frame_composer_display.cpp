@@ -30,7 +30,7 @@ TEST(FrameComposerOnScreen, PaintedRegionAtItsPlaceWithABlackBorder) {
     ASSERT_TRUE(window.ShowAndWait(*probe));
 
     TCaptureGeometryInput in;
-    in.RecordMode = 0;
+    in.RecordMode = TRecordMode::Area;
     in.Record = {200, 600, 400, 300};
     in.VideoSize = "1280*720 (720P)";
     in.ScreenWidth = probe->ScreenSize().width();
@@ -122,7 +122,7 @@ TEST(FrameComposerOnScreen, FollowsAMovingWindowAndKeepsTheLastPlace) {
     const TWindowHandle handle = window->Handle();
 
     TCaptureGeometryInput in;
-    in.RecordMode = 1;
+    in.RecordMode = TRecordMode::Window;
     in.RecordWindowHandle = handle;
     TScreenRect rect;
     ASSERT_TRUE(probe->WindowRect(handle, rect));

@@ -74,3 +74,23 @@ TEST_F(PlatformServicesTest, ScreenGrabberFactoryCanBeReplaced) {
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(sharedMemory);
 }
+
+TEST_F(PlatformServicesTest, HotkeyAndPointerGrabFactoriesCanBeReplaced) {
+    int hotkeys = 0, grabs = 0;
+    InstallPlatformFakesForTesting({.GlobalHotkeys =
+                                        [&] {
+                                            ++hotkeys;
+                                            return std::unique_ptr<IGlobalHotkeys>();
+                                        },
+                                    .PointerGrab =
+                                        [&] {
+                                            ++grabs;
+                                            return std::unique_ptr<IPointerGrab>();
+                                        }});
+    EXPECT_EQ(CreateGlobalHotkeys(), nullptr);
+    EXPECT_EQ(CreatePointerGrab(), nullptr);
+    EXPECT_EQ(hotkeys, 1);
+    EXPECT_EQ(grabs, 1);
+    InstallPlatformFakesForTesting({});
+    EXPECT_TRUE(PlatformServices().GlobalHotkeys && PlatformServices().PointerGrab);
+}

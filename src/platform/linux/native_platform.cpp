@@ -4,15 +4,24 @@
 #include "platform/linux/linux_file_manager.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/platform_services.h"
+// Qt's headers before Xlib's, whose macros (Bool, Status) break them.
+#include "platform/x11/x11_pointer_grab.h"
+#include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_screen_grabber.h"
 
 namespace {
 
-std::unique_ptr<IScreenGrabber> CreateX11ScreenGrabber(const TScreenGrabberSettings& ASettings) {
-    auto grabber = std::make_unique<X11ScreenGrabber>(ASettings);
-    if (!grabber->IsOpen())
+// An X11 service over a display connection of its own; nullptr when the display fails.
+template <typename TInterface, typename TX11, typename... TArgs>
+std::unique_ptr<TInterface> OpenX11(TArgs&&... args) {
+    auto service = std::make_unique<TX11>(std::forward<TArgs>(args)...);
+    if (!service->IsOpen())
         return nullptr;
-    return grabber;
+    return service;
+}
+
+std::unique_ptr<IScreenGrabber> CreateX11ScreenGrabber(const TScreenGrabberSettings& ASettings) {
+    return OpenX11<IScreenGrabber, X11ScreenGrabber>(ASettings);
 }
 
 } // namespace
@@ -21,7 +30,13 @@ const TPlatformServices& NativePlatformServices() {
     static LinuxFileSystem fileSystem;
     static LinuxFileManager fileManager;
     static LinuxCaptureDevices captureDevices;
-    static const TPlatformServices services{&fileSystem, &fileManager, &captureDevices,
-                                            &CreateX11ScreenGrabber};
+    static const TPlatformServices services{
+        &fileSystem,
+        &fileManager,
+        &captureDevices,
+        &CreateX11ScreenGrabber,
+        &OpenX11<IGlobalHotkeys, X11GlobalHotkeys>,
+        &OpenX11<IPointerGrab, X11PointerGrab>,
+    };
     return services;
 }
