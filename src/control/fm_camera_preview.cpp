@@ -3,6 +3,7 @@
 #include "control/fm_tool_bar.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPainter>
 
 TFmCameraPreview* FmCameraPreview = nullptr;
@@ -52,7 +53,8 @@ void TFmCameraPreview::closeEvent(QCloseEvent* e) {
     e->accept(); // hidden at once; the toolbar ends the recording
 }
 
+// The toolbar's stop message, handled once this close is over.
 void TFmCameraPreview::FormCloseQuery() {
     if (FmToolBar)
-        FmToolBar->PostStopRequest();
+        QCoreApplication::postEvent(FmToolBar, new QEvent(TFmToolBar::UserMsgEvent));
 }

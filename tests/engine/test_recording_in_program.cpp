@@ -112,8 +112,10 @@ protected:
 
 TEST_F(RecordingInProgramTest, AreaRecordingEndsInOneCompletionWindow) {
     ASSERT_NE(FmToolBar, nullptr);
-    EXPECT_EQ(ExistingLongLivedWindows(), (QStringList{u"FmMain"_s, u"FmToolBar"_s,
-                                                       u"FmRecordBorder"_s, u"FmCameraPreview"_s}));
+    EXPECT_EQ(ExistingLongLivedWindows(),
+              (QStringList{u"FmMain"_s, u"FmSetRect"_s, u"FmRect"_s, u"FmToolBar"_s,
+                           u"FmRecordBorder"_s, u"FmSetWindow"_s, u"FmSelectArea"_s,
+                           u"FmCameraPreview"_s}));
     EXPECT_EQ(FmToolBar->SBtnPause->text(), u"暂停"_s);
 
     // The frame log is asked for by a file in the store folder.

@@ -103,19 +103,24 @@ TEST_F(PulseDevices, NoServerGivesEmptyListQuickly) {
     EXPECT_LT(t.elapsed(), 5000);
 }
 
+// A prefix of the description raises the source; the empty name, which would match every
+// source, changes none.
 TEST_F(PulseDevices, RaiseInputVolumeUnmutesMatchingSourceAtFullVolume) {
-    const QStringList prefixes = {MonitorDescription().left(12), ""}; // a prefix; the empty name
-    for (const QString& prefix : prefixes) {
+    const struct {
+        QString name;
+        bool raised;
+    } cases[] = {{MonitorDescription().left(12), true}, {"", false}};
+    for (const auto& c : cases) {
         const QString source = Sink() + ".monitor";
         ASSERT_TRUE(Pactl({"set-source-mute", source, "1"}));
         ASSERT_TRUE(Pactl({"set-source-volume", source, "10%"}));
         ASSERT_TRUE(MonitorSource().Muted);
 
-        RaiseInputVolume(prefix);
+        RaiseInputVolume(c.name);
 
         const PulseClient::TSource after = MonitorSource();
-        EXPECT_FALSE(after.Muted) << prefix.toStdString();
-        EXPECT_EQ(after.MaxVolume, PA_VOLUME_NORM) << prefix.toStdString();
+        EXPECT_EQ(after.Muted, !c.raised) << c.name.toStdString();
+        EXPECT_EQ(after.MaxVolume == PA_VOLUME_NORM, c.raised) << c.name.toStdString();
     }
 }
 
