@@ -270,9 +270,11 @@ TEST_F(ProgramHotkeysTest, TrayItemsFollowTheToolBarThroughARecording) {
     EXPECT_EQ(Phase(), TToolBarPhase::Recording);
     EXPECT_EQ(TrayWhenOpened(), (TTrayItems{false, true, true}));
     QTest::qWait(800);
-    tray.MnStop->trigger(); // returns with the file complete, before the end is handled
-    EXPECT_EQ(Phase(), TToolBarPhase::Stopping);
-    EXPECT_EQ(Tray(), (TTrayItems{false, true, false}));
+    tray.MnStop->trigger(); // returns with the file complete; the end may be handled already
+    if (Phase() == TToolBarPhase::Stopping)
+        EXPECT_EQ(Tray(), (TTrayItems{false, true, false}));
+    else
+        EXPECT_EQ(Phase(), TToolBarPhase::Ended);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Completed, 1);
     EXPECT_EQ(TrayWhenOpened(), (TTrayItems{false, false, false}));

@@ -122,6 +122,10 @@ TEST_F(PulseDevices, RaiseInputVolumeUnmutesMatchingSourceAtFullVolume) {
         EXPECT_EQ(after.Muted, !c.raised) << c.name.toStdString();
         EXPECT_EQ(after.MaxVolume == PA_VOLUME_NORM, c.raised) << c.name.toStdString();
     }
+    // Later tests record this monitor.
+    const QString source = Sink() + ".monitor";
+    EXPECT_TRUE(Pactl({"set-source-mute", source, "0"}));
+    EXPECT_TRUE(Pactl({"set-source-volume", source, "100%"}));
 }
 
 TEST_F(PulseDevices, NonMatchingNameLeavesSourceAlone) {
