@@ -12,9 +12,12 @@ std::unique_lock<std::mutex> LockWatermarkFields() {
 }
 
 TWatermarkSettings WatermarkSnapshot() {
-    TWatermarkSettings s;
     std::lock_guard<std::mutex> lock(g_watermarkMutex);
-    const TOptions& o = Options();
+    return WatermarkSettingsOf(Options(), Runtime());
+}
+
+TWatermarkSettings WatermarkSettingsOf(const TOptions& o, const TRuntimeValues& runtime) {
+    TWatermarkSettings s;
     s.ImageHorAlign = o.WMark_ImageHorAlign;
     s.ImageVerAlign = o.WMark_ImageVerAlign;
     s.ImageHorAlignMargin = o.WMark_ImageHorAlignMargin;
@@ -25,6 +28,6 @@ TWatermarkSettings WatermarkSnapshot() {
     s.TextHorAlignMargin = o.WMark_TextHorAlignMargin;
     s.TextVerAlignMargin = o.WMark_TextVerAlignMargin;
     s.TextStr = o.WMark_TextStr;
-    s.Font = Runtime().WatermarkFont ? *Runtime().WatermarkFont : TFontRecord::MenuFont();
+    s.Font = runtime.WatermarkFont ? *runtime.WatermarkFont : TFontRecord::MenuFont();
     return s;
 }

@@ -28,3 +28,9 @@ std::unique_lock<std::mutex> LockWatermarkFields();
 // A copy of the current watermark fields and font, taken under the same lock. Any thread
 // (the frame composer calls it once per frame).
 TWatermarkSettings WatermarkSnapshot();
+
+struct TOptions;
+struct TRuntimeValues;
+// The watermark fields of these records and their font (the menu font when there is none),
+// without the lock: for their writer's thread, or under LockWatermarkFields().
+TWatermarkSettings WatermarkSettingsOf(const TOptions& options, const TRuntimeValues& runtime);
