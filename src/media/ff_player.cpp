@@ -144,43 +144,32 @@ bool TFFPlayer::Open(const QString& AFileName, uintptr_t /*AScreenHandle*/, bool
 void TFFPlayer::Stop(bool /*AWaitForStop*/) {
     if (!FShared || !FThread.joinable())
         return;
-    {
-        std::lock_guard lock(FShared->Mutex);
-        FShared->Playing = false;
-        ++FShared->Serial;
-    }
-    FShared->Changed.notify_all();
-    if (FOutput)
-        FOutput->Wakeup();
-    SetState(TPlayState::Stop);
+    SetPlaying(false, TPlayState::Stop);
 }
 
 void TFFPlayer::Pause() {
     if (!FThread.joinable() || (FState != TPlayState::Play && FState != TPlayState::Resume))
         return;
-    {
-        std::lock_guard lock(FShared->Mutex);
-        FShared->Playing = false;
-        ++FShared->Serial;
-    }
-    FShared->Changed.notify_all();
-    if (FOutput)
-        FOutput->Wakeup();
-    SetState(TPlayState::Pause);
+    SetPlaying(false, TPlayState::Pause);
 }
 
 void TFFPlayer::Resume() {
     if (!FThread.joinable() || FState == TPlayState::Play || FState == TPlayState::Resume)
         return;
+    SetPlaying(true, TPlayState::Resume);
+}
+
+// Tells the playing thread to play or hold, wakes it, and reports the new state.
+void TFFPlayer::SetPlaying(bool APlaying, TPlayState AState) {
     {
         std::lock_guard lock(FShared->Mutex);
-        FShared->Playing = true;
+        FShared->Playing = APlaying;
         ++FShared->Serial;
     }
     FShared->Changed.notify_all();
     if (FOutput)
         FOutput->Wakeup();
-    SetState(TPlayState::Resume);
+    SetState(AState);
 }
 
 void TFFPlayer::TogglePause() {

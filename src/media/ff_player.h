@@ -85,6 +85,8 @@ public:
     std::function<void(TFFPlayer& Sender, const QString& AReason)> OnSoundOff;
 
 private:
+    // UI thread.
+    void SetPlaying(bool APlaying, TPlayState AState);
     struct TShared;
     void Close();
     void Run(std::shared_ptr<TShared> AShared);
