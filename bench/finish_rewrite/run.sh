@@ -2,8 +2,9 @@
 # What the end of a recording costs for MP4: a 10-minute 1080p recording at the recorder's
 # rates (mpeg4 10000k, aac 128k), written in one-second fragments as the recorder writes it,
 # is rewritten into a standard file (one index at the front). marowen_finish against the
-# ffmpeg command line doing the same (-c copy -movflags +faststart), wall and CPU seconds,
-# median of RUNS alternating runs, and the ratio.
+# ffmpeg command line doing the same (-c copy -movflags +faststart) followed by sync FILE, as
+# marowen puts the file on the disk before it reports it; wall and CPU seconds, median of RUNS
+# alternating runs, and the ratio.
 # Usage: bench/finish_rewrite/run.sh   (BUILD_DIR=build RUNS=3 MINUTES=10 to change)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,14 +42,14 @@ for ((i = 0; i < runs; i++)); do
   mw_wall+=("$w"); mw_cpu+=("$c")
   rm -f "$work/ff.mp4"
   sync
-  read -r w c < <(measure ffmpeg -nostdin -v error -i "$work/recorded.mp4" -c copy -map 0 \
-    -movflags +faststart "$work/ff.mp4")
+  read -r w c < <(measure sh -c 'ffmpeg -nostdin -v error -i "$1" -c copy -map 0 \
+    -movflags +faststart "$2" && sync "$2"' sh "$work/recorded.mp4" "$work/ff.mp4")
   ff_wall+=("$w"); ff_cpu+=("$c")
 done
 mw=$(printf '%s\n' "${mw_wall[@]}" | median); mc=$(printf '%s\n' "${mw_cpu[@]}" | median)
 fw=$(printf '%s\n' "${ff_wall[@]}" | median); fc=$(printf '%s\n' "${ff_cpu[@]}" | median)
 printf 'marowen finish: wall %s s, cpu %s s (runs: %s)\n' "$mw" "$mc" "${mw_wall[*]}"
-printf 'ffmpeg remux:   wall %s s, cpu %s s (runs: %s)\n' "$fw" "$fc" "${ff_wall[*]}"
+printf 'ffmpeg + sync:  wall %s s, cpu %s s (runs: %s)\n' "$fw" "$fc" "${ff_wall[*]}"
 python3 - "$work/mw.mp4" <<'PY'
 import struct, sys
 d = open(sys.argv[1], 'rb'); boxes = []; at = 0

@@ -7,13 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-constexpr int BufferSize = 32768;
-}
-
 std::unique_ptr<TOutputFileWriter>
 TOutputFileWriter::Open(const QString& AFileName, TMode AMode, const TTestDisk& ATestDisk,
-                        QString& AError) {
+                        QString& AError, int ABufferBytes) {
     std::unique_ptr<TOutputFileWriter> w(new TOutputFileWriter);
     w->FFileName = AFileName;
     const QByteArray path = AFileName.toUtf8();
@@ -46,8 +42,8 @@ TOutputFileWriter::Open(const QString& AFileName, TMode AMode, const TTestDisk& 
     if (ATestDisk.ReserveBytes >= 0)
         w->FReserveBytes = ATestDisk.ReserveBytes;
     w->FReserveOn = w->FReserveBytes > 0;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
-    w->FContext = avio_alloc_context(buffer, BufferSize, 1, w.get(), nullptr,
+    auto* buffer = static_cast<unsigned char*>(av_malloc(size_t(ABufferBytes)));
+    w->FContext = avio_alloc_context(buffer, ABufferBytes, 1, w.get(), nullptr,
                                      &TOutputFileWriter::WritePacket, &TOutputFileWriter::Seek);
     if (!w->FContext) {
         av_free(buffer);

@@ -25,8 +25,10 @@ public:
 
     enum class TMode { CreateNew, MayReplace };
 
+    // ABufferBytes: what the muxer gathers before a write (a rewrite copies in big pieces).
     static std::unique_ptr<TOutputFileWriter> Open(const QString& AFileName, TMode AMode,
-                                                   const TTestDisk& ATestDisk, QString& AError);
+                                                   const TTestDisk& ATestDisk, QString& AError,
+                                                   int ABufferBytes = 32768);
     ~TOutputFileWriter();
 
     AVIOContext* Context() { return FContext; }

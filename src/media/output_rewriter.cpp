@@ -65,7 +65,18 @@ TRewriteResult RewriteOutputFile(const QString& AFileName, const AVOutputFormat*
     if (err < 0)
         return fail(AvErrorText(err));
     TAvInputPtr in(rawIn);
-    avformat_find_stream_info(in.get(), nullptr); // FLV's streams are known only from packets
+    // FLV's streams are known only from their packets; MP4, MOV and WMV say it in the header
+    // (looking at the packets would decode seconds of picture).
+    bool known = true;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVCodecParameters* p = in->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO)
+            known = known && p->width > 0 && p->height > 0;
+        else if (p->codec_type == AVMEDIA_TYPE_AUDIO)
+            known = known && p->sample_rate > 0 && p->ch_layout.nb_channels > 0;
+    }
+    if (!known || in->nb_streams == 0)
+        avformat_find_stream_info(in.get(), nullptr);
 
     AVFormatContext* rawOut = nullptr;
     err = avformat_alloc_output_context2(&rawOut, format, nullptr, temp.toUtf8().constData());
@@ -88,7 +99,8 @@ TRewriteResult RewriteOutputFile(const QString& AFileName, const AVOutputFormat*
         return fail(QStringLiteral("it holds no sound or picture"));
 
     QString error;
-    writer = TOutputFileWriter::Open(temp, TOutputFileWriter::TMode::CreateNew, {}, error);
+    writer = TOutputFileWriter::Open(temp, TOutputFileWriter::TMode::CreateNew, {}, error,
+                                     1 << 20);
     if (!writer)
         return fail(error);
     out->pb = writer->Context();
