@@ -386,3 +386,25 @@ bool IsStandardMp4(const QStringList& ABoxes) {
            moov < ABoxes.indexOf(QStringLiteral("mdat")) && !ABoxes.contains(QStringLiteral("moof")) &&
            !ABoxes.contains(QStringLiteral("mfra"));
 }
+
+TTerminateInfo EncodeFile(const QString& AInput, const QString& AOutput,
+                          const TOutputOptions& AOptions,
+                          std::vector<TEventLog::TProgressEntry>* AProgress) {
+    TFFEncoder encoder;
+    encoder.TriggerEventInMainThread = false;
+    TEventLog log(encoder);
+    TTerminateInfo failed;
+    failed.Exception = true;
+    const int task = encoder.AddTask(AInput, TInputOptions());
+    if (task < 0 || encoder.SetOutput(task, AOutput, AOptions) < 0 || encoder.Start(1) < 0) {
+        failed.ExceptionMsg = encoder.LastErrMsg();
+        return failed;
+    }
+    if (!log.WaitForEnd(120000)) {
+        failed.ExceptionMsg = QStringLiteral("timed out");
+        return failed;
+    }
+    if (AProgress)
+        *AProgress = log.Progress();
+    return log.Terminates().back();
+}

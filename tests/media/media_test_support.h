@@ -120,6 +120,12 @@ private:
     int64_t FStartMs;
 };
 
+// Runs one encoder task from AInput into AOutput with the events on the worker; its final
+// report (an exception when it could not start or did not end within two minutes).
+TTerminateInfo EncodeFile(const QString& AInput, const QString& AOutput,
+                          const TOutputOptions& AOptions,
+                          std::vector<TEventLog::TProgressEntry>* AProgress = nullptr);
+
 // A frame source that paints each frame in one grey level that changes with the frame number,
 // or, with Noise, a picture of noise that moves (so that encoders spend their bit rate).
 class TTestFrameSource {

@@ -20,28 +20,9 @@ protected:
         ASSERT_TRUE(Dir->isValid());
     }
 
-    // Runs one task with the events on the worker; the final report.
     TTerminateInfo Cut(const QString& AInput, const QString& AOutput, const QString& AOptions,
                        std::vector<TEventLog::TProgressEntry>* AProgress = nullptr) {
-        TFFEncoder encoder;
-        encoder.TriggerEventInMainThread = false;
-        TEventLog log(encoder);
-        TTerminateInfo failed;
-        failed.Exception = true;
-        const int task = encoder.AddTask(AInput, TInputOptions());
-        TOutputOptions out;
-        out.Options = AOptions;
-        if (task < 0 || encoder.SetOutput(task, AOutput, out) < 0 || encoder.Start(1) < 0) {
-            failed.ExceptionMsg = encoder.LastErrMsg();
-            return failed;
-        }
-        if (!log.WaitForEnd(120000)) {
-            failed.ExceptionMsg = "timed out";
-            return failed;
-        }
-        if (AProgress)
-            *AProgress = log.Progress();
-        return log.Terminates().back();
+        return EncodeFile(AInput, AOutput, OutputOptions(AOptions), AProgress);
     }
 
     std::unique_ptr<QTemporaryDir> Dir;

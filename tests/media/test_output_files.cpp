@@ -54,27 +54,11 @@ protected:
         return input;
     }
 
-    // Encodes AInput into AOutput; the final report.
     TTerminateInfo Encode(const QString& AInput, const QString& AOutput, const QString& AOptions,
                           bool AReplace = false) {
-        TFFEncoder encoder;
-        encoder.TriggerEventInMainThread = false;
-        TEventLog log(encoder);
-        TTerminateInfo failed;
-        failed.Exception = true;
-        const int task = encoder.AddTask(AInput, TInputOptions());
-        TOutputOptions out;
-        out.Options = AOptions;
-        out.ReplaceExisting = AReplace;
-        if (task < 0 || encoder.SetOutput(task, AOutput, out) < 0 || encoder.Start(1) < 0) {
-            failed.ExceptionMsg = encoder.LastErrMsg();
-            return failed;
-        }
-        if (!log.WaitForEnd(120000)) {
-            failed.ExceptionMsg = "timed out";
-            return failed;
-        }
-        return log.Terminates().back();
+        TOutputOptions options = OutputOptions(AOptions);
+        options.ReplaceExisting = AReplace;
+        return EncodeFile(AInput, AOutput, options);
     }
 
     std::unique_ptr<QTemporaryDir> Dir;
