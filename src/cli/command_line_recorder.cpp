@@ -112,11 +112,9 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         break;
     }
     case TRecordMode::FullScreen: {
-        const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
-        const QSize screen = grabber ? grabber->ScreenSize() : QSize();
-        if (screen.isEmpty())
+        request.Record = PrimaryScreenRect();
+        if (request.Record.Width <= 0 || request.Record.Height <= 0)
             return Fail(QStringLiteral("The X display cannot be opened"));
-        request.Record = {0, 0, screen.width(), screen.height()};
         break;
     }
     case TRecordMode::Camera:

@@ -10,6 +10,7 @@
 #include "media/frame_canvas.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "widgets/screen_geometry.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -31,11 +31,6 @@ constexpr int kButtonHeight = 24;
 constexpr int kKeepOnTopMs = 100;
 
 const QColor clSkyBlue(166, 202, 240);
-
-QRect PrimaryScreenRect() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect();
-}
 
 } // namespace
 
@@ -278,7 +273,7 @@ void TFmToolBar::PrepareCameraPreview() {
     preview.SetClientSize(QSize(Runtime().OutputWidth, Runtime().OutputHeight));
     // Centred by its outer size; the frame is known from an earlier show, else after this one.
     auto centre = [&preview] {
-        preview.move(CentredWindowPosition(PrimaryScreenRect(), preview.frameGeometry().size()));
+        preview.move(CentredWindowPosition(ScreenWindowRect(), preview.frameGeometry().size()));
     };
     centre();
     MoveAbovePreview();
@@ -378,7 +373,7 @@ void TFmToolBar::MouseMove(const QPoint& globalPos, Qt::MouseButtons buttons,
 }
 
 void TFmToolBar::MouseUp() {
-    move(SnapOntoScreen(geometry(), PrimaryScreenRect()));
+    move(SnapOntoScreen(geometry(), ScreenWindowRect()));
     if (FCursorOverridden) {
         QGuiApplication::restoreOverrideCursor();
         FCursorOverridden = false;

@@ -267,11 +267,13 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     in.OutputHeight = r.OutputSize.height();
     if (screen) {
         grabber = CreateScreenGrabber();
-        const QSize screenSize = grabber ? grabber->ScreenSize() : QSize();
-        if (screenSize.isEmpty())
+        const TScreenRect monitor = grabber ? grabber->PrimaryMonitor() : TScreenRect{};
+        if (monitor.Width <= 0 || monitor.Height <= 0)
             return d.Fail(RecordingFrameTaskFailed, QStringLiteral("The screen cannot be read"));
-        in.ScreenWidth = screenSize.width();
-        in.ScreenHeight = screenSize.height();
+        in.ScreenLeft = monitor.Left;
+        in.ScreenTop = monitor.Top;
+        in.ScreenWidth = monitor.Width;
+        in.ScreenHeight = monitor.Height;
         TScreenRect windowRect;
         if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow &&
             grabber->WindowRect(r.RecordWindow, windowRect))

@@ -2,12 +2,11 @@
 
 #include "setup/area_fields.h"
 #include "setup/area_tools.h"
+#include "widgets/screen_geometry.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QScreen>
 #include <QTimer>
 
 TFmRect* FmRect = nullptr;
@@ -97,10 +96,7 @@ void TFmRect::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TFmRect::mouseReleaseEvent(QMouseEvent*) {
-    QSize screen = size();
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        screen = primary->geometry().size();
-    move(ClampedFrameTopLeft(geometry(), screen));
+    move(ClampedFrameTopLeft(geometry(), ScreenWindowRect()));
     if (WndIsDrag) {
         // Still set while the fields change, so that their change does not move the frame.
         if (IAreaFields* fields = AreaFieldsTarget())
