@@ -298,7 +298,7 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     if (d.TestTimeLimit > 0)
         d.Limits.MaxRecordTime = d.TestTimeLimit;
 
-    if (!d.FFEncoder.AVLibLoaded() && !d.FFEncoder.LoadAVLib(r.LibAVDir))
+    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType))
         return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
 
     // The frame input is one of the encoder's own devices: nothing to register.
