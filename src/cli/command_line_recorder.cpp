@@ -146,6 +146,9 @@ bool TCommandLineRecorder::Start(const TRecordArguments& arguments) {
         FExitCode = 1;
         return false;
     }
+    if (WatermarkImageUnreadable(request, FJob->WatermarkBmp()))
+        PrintError(QStringLiteral("The watermark image %1 cannot be read; recording without it")
+                       .arg(request.Watermark.ImageFileName));
     if (arguments.DurationSeconds > 0) {
         FDurationTimer = new QTimer(this);
         FDurationTimer->setSingleShot(true);

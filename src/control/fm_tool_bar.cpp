@@ -10,6 +10,7 @@
 #include "media/frame_canvas.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "widgets/message_box.h"
 #include "widgets/screen_geometry.h"
 
 #include <QCloseEvent>
@@ -174,8 +175,15 @@ void TFmToolBar::SBtnStartClick() {
             PrepareCameraPreview();
         show();
     });
-    if (started)
+    if (started) {
+        // The recording goes on without the picture; the user learns why it is missing.
+        if (WatermarkImageUnreadable(request, FJob->WatermarkBmp()))
+            QTimer::singleShot(0, this, [this, file = request.Watermark.ImageFileName] {
+                ShowMessageBox(this, QStringLiteral("Marowen"), WatermarkImageUnreadableText(file),
+                               QMessageBox::Warning);
+            });
         return;
+    }
     // Nothing runs: back to where the launch left the toolbar, and to the main window.
     hide();
     if (FmCameraPreview && FRecordMode == TRecordMode::Camera)
