@@ -269,8 +269,9 @@ void TFmToolBar::RecordBorderVisible(bool visible) {
 }
 
 void TFmToolBar::RecordBorderMove(int left, int top) {
+    // The border's top-left in screen pixels, 2 before the capture: its ring stays outside.
     if (FmRecordBorder)
-        FmRecordBorder->move(left, top);
+        FmRecordBorder->move(WindowPointFromPixels(QPoint(left + 2, top + 2)) - QPoint(2, 2));
 }
 
 // Camera steps of the start: the preview at the camera's size, centred, the toolbar above it.

@@ -39,20 +39,28 @@ void TFmRect::SetWinRect() {
     update();
 }
 
+// Areas are in screen pixels; the window and its ring are in window coordinates, so that on
+// a scaled desktop the ring lies around the area rather than on it.
 void TFmRect::PlaceAround(const QRect& area) {
-    setGeometry(FrameRectAround(area));
+    setGeometry(FrameRectAround(WindowRectFromPixels(area)));
     SetWinRect();
 }
 
 void TFmRect::MoveAreaTopLeft(int left, int top) {
     if (WndIsDrag)
         return;
-    move(left - FrameRingWidth, top - FrameRingWidth);
+    move(WindowPointFromPixels(QPoint(left, top)) - QPoint(FrameRingWidth, FrameRingWidth));
 }
 
 void TFmRect::ResizeArea(int width, int height) {
-    resize(width + 2 * FrameRingWidth, height + 2 * FrameRingWidth);
+    const QPoint areaTopLeft = PixelPointFromWindow(AreaInsideFrame(geometry()).topLeft());
+    const QSize size = WindowRectFromPixels(QRect(areaTopLeft, QSize(width, height))).size();
+    resize(size.width() + 2 * FrameRingWidth, size.height() + 2 * FrameRingWidth);
     SetWinRect();
+}
+
+QRect TFmRect::PixelArea() const {
+    return PixelRectFromWindow(AreaInsideFrame(geometry()));
 }
 
 void TFmRect::paintEvent(QPaintEvent*) {
@@ -99,8 +107,10 @@ void TFmRect::mouseReleaseEvent(QMouseEvent*) {
     move(ClampedFrameTopLeft(geometry(), ScreenWindowRect()));
     if (WndIsDrag) {
         // Still set while the fields change, so that their change does not move the frame.
-        if (IAreaFields* fields = AreaFieldsTarget())
-            fields->SetAreaTopLeft(x() + FrameRingWidth, y() + FrameRingWidth);
+        if (IAreaFields* fields = AreaFieldsTarget()) {
+            const QPoint area = PixelArea().topLeft();
+            fields->SetAreaTopLeft(area.x(), area.y());
+        }
     }
     WndIsDrag = false;
     FDrag.Finish();

@@ -90,7 +90,9 @@ void PlaceAndStart(TRecordTarget target, const QRect& rect) {
     const TRecordPlacement place = PlaceRecordWindows(target, rect, toolBar, ScreenPixelRect());
     FmToolBar->move(WindowPointFromPixels(place.ToolBar));
     if (place.Border && FmRecordBorder) {
-        FmRecordBorder->setGeometry(WindowRectFromPixels(*place.Border));
+        // The ring lies just outside the area, also where window units are larger than pixels.
+        FmRecordBorder->setGeometry(WindowRectFromPixels(place.Border->adjusted(2, 2, -2, -2))
+                                        .adjusted(-2, -2, 2, 2));
         FmRecordBorder->SetWinRect();
     }
     if (ILaunchShell* shell = LaunchShell())
