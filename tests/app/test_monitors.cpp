@@ -7,10 +7,15 @@
 // process belongs to the display it started on); the parent only checks the child's result.
 #include "control/fm_camera_preview.h"
 #include "control/fm_tool_bar.h"
+#include "engine/recording_job.h"
 #include "media/media_test_support.h"
 #include "options/runtime_values.h"
 #include "platform/screen_grabber.h"
 #include "platform/test_windows.h"
+#include "setup/area_fields.h"
+#include "setup/area_tool_wiring.h"
+#include "setup/area_tools.h"
+#include "setup/fm_rect.h"
 #include "widgets/screen_geometry.h"
 
 #include <QApplication>
@@ -230,6 +235,109 @@ TEST(TwoMonitors, ToolBarSnapsAndCameraPreviewCentresOnThePrimaryMonitor) {
     EXPECT_EQ(bar.pos(), QPoint(1280 + (1920 - 640) / 2, (1080 - 480) / 2 - 30 - 8));
     FmCameraPreview = nullptr;
     Runtime() = TRuntimeValues();
+}
+
+// The area dialog's fields as the frame's drag writes them.
+class TFields : public IAreaFields {
+public:
+    void SetAreaTopLeft(int left, int top) override { TopLeft = QPoint(left, top); }
+    void SetArea(const QRect& area) override { Area = area; }
+    QPoint TopLeft{-1, -1};
+    QRect Area;
+};
+
+// With Qt's scaling at 2, window units are two screen pixels. The area's values stay screen
+// pixels: the frame's ring lies just outside them, its drag writes them, and the recording has
+// them.
+TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
+    RUN_ON_TWO_MONITORS({u"QT_SCALE_FACTOR=2"_s});
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    EXPECT_EQ(ScreenPixelRect(), PrimaryMonitor);
+    EXPECT_EQ(ScreenWindowRect(), QRect(1280, 0, 960, 540)); // Qt keeps a screen's top-left
+    const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+    ASSERT_TRUE(grabber);
+
+    // The test pattern on exactly the area's pixels.
+    const QRect area(1400, 100, 400, 300);
+    TQuadrantWindow pattern(WindowRectFromPixels(area));
+    pattern.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
+    ASSERT_TRUE(WaitUntil([&] {
+        return ScreenShows(*grabber, area.left(), area.top(), TQuadrantWindow::TopLeft) &&
+               ScreenShows(*grabber, area.right(), area.bottom(), TQuadrantWindow::BottomRight);
+    }));
+
+    // The frame as the area dialog places it (its rectangle 2 larger than the area), then
+    // moves and resizes it through the area tools.
+    TFmRect frame;
+    FmRect = &frame;
+    ConnectAreaToolHooks();
+    TFields fields;
+    SetAreaFieldsTarget(&fields);
+    AreaTools().PlaceFrame(QRect(1000, 600, 104, 84));
+    AreaTools().MoveFrameTopLeft(area.left() - 2, area.top() - 2);
+    AreaTools().ResizeFrame(area.width() + 4, area.height() + 4);
+    AreaTools().ShowFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    EXPECT_EQ(frame.PixelArea(), area);
+    TScreenRect outer;
+    ASSERT_TRUE(grabber->WindowRect(TWindowHandle(frame.winId()), outer));
+    EXPECT_EQ(outer, (TScreenRect{area.left() - 4, area.top() - 4, area.width() + 8,
+                                  area.height() + 8}))
+        << outer.Left << "," << outer.Top << " " << outer.Width << "x" << outer.Height;
+    // On the screen: the ring just outside the area, the pattern untouched inside it.
+    auto ring = [&](int x, int y) {
+        TGrabbedImage image;
+        if (!grabber->Grab({x, y, 1, 1}, image))
+            return false;
+        const QColor c = PixelOf(image, 0, 0);
+        return Near(c, TFmRect::clFuchsia, 2) || Near(c, TFmRect::clGreen, 2);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return ring(area.left() - 1, area.top() + 50); }));
+    EXPECT_TRUE(ring(area.left() - 4, area.top() + 50));
+    EXPECT_TRUE(ring(area.right() + 1, area.top() + 50));
+    EXPECT_TRUE(ring(area.left() + 100, area.bottom() + 1));
+    EXPECT_TRUE(ScreenShows(*grabber, area.left(), area.top() + 50, TQuadrantWindow::TopLeft));
+    EXPECT_TRUE(
+        ScreenShows(*grabber, area.right(), area.bottom(), TQuadrantWindow::BottomRight));
+
+    // A drag of 30 window units writes the area's new top-left in pixels.
+    const QPoint press = frame.mapToGlobal(QPoint(1, 40));
+    const QPoint to = press + QPoint(30, 20);
+    SendMouse(&frame, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(&frame, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    SendMouse(&frame, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(fields.TopLeft, area.topLeft() + QPoint(60, 40));
+    EXPECT_EQ(frame.PixelArea(), area.translated(60, 40));
+    AreaTools().PlaceFrame(area.adjusted(-2, -2, 2, 2));
+    AreaTools().HideFrame();
+    SetAreaFieldsTarget(nullptr);
+    FmRect = nullptr;
+
+    // The recording of the area's values: its pixels, at their size.
+    QTemporaryDir dir = MakeScratchDir();
+    TRecordingRequest request;
+    request.Mode = TRecordMode::Area;
+    request.Record = {area.left(), area.top(), area.width(), area.height()};
+    request.VideoType = u"MP4"_s;
+    request.AudioDevice = u"None"_s;
+    request.FrameRate = 10;
+    request.StoreDir = dir.path();
+    request.OutputFileName = dir.filePath(u"area.mp4"_s);
+    TRecordingJob job;
+    bool ended = false;
+    job.OnTerminate = [&](const TTerminateInfo&) { ended = true; };
+    ASSERT_TRUE(job.Start(request)) << job.LastError().Text.toStdString();
+    QTest::qWait(1500);
+    job.Stop(true);
+    ASSERT_TRUE(WaitUntil([&] { return ended; }, 10000));
+    const TProbe probe = Probe(request.OutputFileName);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_EQ(probe.Stream(u"video"_s)[u"width"_s].toInt(), 400);
+    EXPECT_EQ(probe.Stream(u"video"_s)[u"height"_s].toInt(), 300);
+    const QImage picture = FrameOf(request.OutputFileName, dir.path());
+    ASSERT_EQ(picture.size(), QSize(400, 300));
+    ExpectQuadrants(picture, QRect(QPoint(0, 0), picture.size()));
 }
 
 } // namespace
