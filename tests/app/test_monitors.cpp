@@ -14,7 +14,7 @@
 #include "platform/test_windows.h"
 #include "setup/area_fields.h"
 #include "setup/area_tool_wiring.h"
-#include "setup/area_tools.h"
+#include "setup/area_tool_hooks.h"
 #include "setup/fm_rect.h"
 #include "widgets/screen_geometry.h"
 
@@ -119,12 +119,6 @@ bool Near(const QColor& a, const QColor& b, int tolerance = 24) {
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-// Whether the screen shows `colour` at a pixel.
-bool ScreenShows(IScreenGrabber& grabber, int x, int y, const QColor& colour) {
-    TGrabbedImage image;
-    return grabber.Grab({x, y, 1, 1}, image) && Near(PixelOf(image, 0, 0), colour, 2);
 }
 
 // One frame from the middle of a recording.
