@@ -1,6 +1,12 @@
 #include "media/output_muxer.h"
 
+#include "media/output_rewriter.h"
+
 #include <algorithm>
+
+namespace {
+constexpr int64_t PushIntervalUs = 1000000;
+}
 
 TOutputMuxer::~TOutputMuxer() {
     if (FContext) {
@@ -40,6 +46,7 @@ std::unique_ptr<TOutputMuxer> TOutputMuxer::Create(const AVOutputFormat* AFormat
     }
     if (AStrict)
         muxer->FContext->strict_std_compliance = *AStrict;
+    muxer->FFragmented = IsFragmentedWhileRecording(AFormat);
     return muxer;
 }
 
@@ -54,14 +61,21 @@ AVStream* TOutputMuxer::AddStream(const AVCodecContext* AEncoder) {
     return stream;
 }
 
-bool TOutputMuxer::OpenFile(const TOutputFileWriter::TTestDisk& ATestDisk, const QString& AStreams,
+bool TOutputMuxer::OpenFile(TOutputFileWriter::TMode AMode,
+                            const TOutputFileWriter::TTestDisk& ATestDisk, const QString& AStreams,
                             QString& AError) {
-    FWriter = TOutputFileWriter::Open(FFileName, ATestDisk, AError);
+    FWriter = TOutputFileWriter::Open(FFileName, AMode, ATestDisk, AError);
     if (!FWriter)
         return false;
     FContext->pb = FWriter->Context();
     TakeAvLogError();
-    const int err = avformat_init_output(FContext, nullptr);
+    AVDictionary* options = nullptr;
+    // The index is written with the first fragment (delay_moov keeps the edit lists that a
+    // standard file has); fragments are cut by PushToFile.
+    if (FFragmented)
+        av_dict_set(&options, "movflags", "+delay_moov+frag_custom", 0);
+    const int err = avformat_init_output(FContext, &options);
+    av_dict_free(&options);
     if (err < 0) {
         AError = QStringLiteral("Cannot put %1 into the %2 container \"%3\"%4")
                      .arg(AStreams, QString::fromUtf8(FContext->oformat->name), FFileName,
@@ -74,10 +88,24 @@ bool TOutputMuxer::OpenFile(const TOutputFileWriter::TTestDisk& ATestDisk, const
 bool TOutputMuxer::WriteHeader(QString& AError) {
     TakeAvLogError();
     const int err = avformat_write_header(FContext, nullptr);
-    if (err < 0)
+    if (err < 0) {
         AError =
             QStringLiteral("Cannot write the header of \"%1\"%2").arg(FFileName, AvReason(err));
-    return err >= 0;
+        return false;
+    }
+    FHeaderWritten = true;
+    avio_flush(FContext->pb);
+    return true;
+}
+
+void TOutputMuxer::PushToFile() {
+    if (FWrittenUs - FPushedUs < PushIntervalUs)
+        return;
+    FPushedUs = FWrittenUs;
+    if (FFragmented)
+        SetError(av_write_frame(FContext, nullptr)); // also flushes the bytes
+    else
+        avio_flush(FContext->pb);
 }
 
 bool TOutputMuxer::WritePacket(AVPacket* APacket, const AVCodecContext* AEncoder,
@@ -97,6 +125,7 @@ bool TOutputMuxer::WritePacket(AVPacket* APacket, const AVCodecContext* AEncoder
         FErrorCode = err;
         return false;
     }
+    PushToFile();
     if (FWriter->SpaceLow())
         FDiskFull = true;
     return true;
@@ -130,5 +159,11 @@ QString TOutputMuxer::Finish() {
         return QStringLiteral("Encoding \"%1\" failed%2").arg(FFileName, AvReason(FErrorCode));
     if (!closed)
         return closeError;
+    if (FFragmented && FHeaderWritten && FWriter->Size() > 0) {
+        const TRewriteResult rewrite = RewriteOutputFile(FFileName, FContext->oformat, false);
+        if (!rewrite.Ok)
+            return rewrite.Error +
+                   QStringLiteral("; the file as it was recorded is kept and plays");
+    }
     return QString();
 }
