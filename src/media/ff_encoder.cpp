@@ -34,10 +34,8 @@ struct TFormatNeeds {
 
 const TFormatNeeds* NeedsOf(const QString& AFormat) {
     static const TFormatNeeds needs[] = {
-        {"WMV", "asf", {"msmpeg4", "wmav2"}},
-        {"MP4", "mp4", {"mpeg4", "aac"}},
-        {"MOV", "mov", {"mpeg4", "aac"}},
-        {"FLV", "flv", {}},
+        {"WMV", "asf", {"msmpeg4", "wmav2"}}, {"MP4", "mp4", {"mpeg4", "aac"}},
+        {"MOV", "mov", {"mpeg4", "aac"}},     {"FLV", "flv", {}},
         {"MP3", "mp3", {"libmp3lame"}},
     };
     for (const TFormatNeeds& n : needs)
@@ -296,7 +294,8 @@ bool TFFEncoder::LoadAVLib(const QString&, const QString& AFormat) {
             for (const AVCodecID id : {f->video_codec, f->audio_codec}) {
                 const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
                 if (id != AV_CODEC_ID_NONE && !codec)
-                    missing << QStringLiteral("encoder %1").arg(QLatin1String(avcodec_get_name(id)));
+                    missing
+                        << QStringLiteral("encoder %1").arg(QLatin1String(avcodec_get_name(id)));
                 else if (codec)
                     needEncoder(codec->name);
             }

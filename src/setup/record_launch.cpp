@@ -91,8 +91,8 @@ void PlaceAndStart(TRecordTarget target, const QRect& rect) {
     FmToolBar->move(WindowPointFromPixels(place.ToolBar));
     if (place.Border && FmRecordBorder) {
         // The ring lies just outside the area, also where window units are larger than pixels.
-        FmRecordBorder->setGeometry(WindowRectFromPixels(place.Border->adjusted(2, 2, -2, -2))
-                                        .adjusted(-2, -2, 2, 2));
+        FmRecordBorder->setGeometry(
+            WindowRectFromPixels(place.Border->adjusted(2, 2, -2, -2)).adjusted(-2, -2, 2, 2));
         FmRecordBorder->SetWinRect();
     }
     if (ILaunchShell* shell = LaunchShell())

@@ -10,8 +10,8 @@ namespace {
 QRect PixelGeometry(const QScreen* screen) {
     const QRect g = screen->geometry();
     const qreal ratio = screen->devicePixelRatio();
-    return QRect(g.topLeft(), QSize(int(std::lround(g.width() * ratio)),
-                                    int(std::lround(g.height() * ratio))));
+    return QRect(g.topLeft(),
+                 QSize(int(std::lround(g.width() * ratio)), int(std::lround(g.height() * ratio))));
 }
 
 // The screen whose rectangle (in pixels, or in window coordinates) holds the point; the

@@ -13,8 +13,8 @@
 #include "platform/screen_grabber.h"
 #include "platform/test_windows.h"
 #include "setup/area_fields.h"
-#include "setup/area_tool_wiring.h"
 #include "setup/area_tool_hooks.h"
+#include "setup/area_tool_wiring.h"
 #include "setup/fm_rect.h"
 #include "widgets/screen_geometry.h"
 
@@ -48,8 +48,7 @@ bool RunTool(const QString& display, const QString& program, const QStringList& 
     env.insert(u"DISPLAY"_s, display);
     p.setProcessEnvironment(env);
     p.start(program, args);
-    return p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // The parent's part: a private server with the two monitors, and this test again in a child
@@ -66,9 +65,9 @@ void RunChildOnTwoMonitors(const QStringList& environment = {}) {
                                          u"-noreset"_s, u"-nolisten"_s, u"tcp"_s}));
     ASSERT_TRUE(WaitUntil([&] { return RunTool(display, u"xdpyinfo"_s, {}); }, 10000));
     // The primary monitor takes the server's one output; the left one has none.
-    ASSERT_TRUE(RunTool(display, u"xrandr"_s,
-                        {u"--setmonitor"_s, u"*RIGHT"_s, u"1920/508x1080/286+1280+0"_s,
-                         u"screen"_s}));
+    ASSERT_TRUE(
+        RunTool(display, u"xrandr"_s,
+                {u"--setmonitor"_s, u"*RIGHT"_s, u"1920/508x1080/286+1280+0"_s, u"screen"_s}));
     ASSERT_TRUE(RunTool(display, u"xrandr"_s,
                         {u"--setmonitor"_s, u"LEFT"_s, u"1280/338x1024/270+0+0"_s, u"none"_s}));
 
@@ -93,10 +92,10 @@ void RunChildOnTwoMonitors(const QStringList& environment = {}) {
 }
 
 // The parent starts the child and returns true; the child returns false and goes on.
-#define RUN_ON_TWO_MONITORS(...)                                                              \
-    if (!IsChild()) {                                                                         \
-        RunChildOnTwoMonitors(__VA_ARGS__);                                                   \
-        return;                                                                               \
+#define RUN_ON_TWO_MONITORS(...)                                                                   \
+    if (!IsChild()) {                                                                              \
+        RunChildOnTwoMonitors(__VA_ARGS__);                                                        \
+        return;                                                                                    \
     }
 
 // A plain window of one colour at a rectangle given in screen pixels.
@@ -141,8 +140,8 @@ void ExpectQuadrants(const QImage& picture, const QRect& at) {
                  {{3 * w, 3 * h}, TQuadrantWindow::BottomRight}};
     for (const auto& s : spots) {
         const QColor seen = picture.pixelColor(at.topLeft() + s.p);
-        EXPECT_TRUE(Near(seen, s.colour)) << s.p.x() << "," << s.p.y() << ": " << seen.red()
-                                          << " " << seen.green() << " " << seen.blue();
+        EXPECT_TRUE(Near(seen, s.colour)) << s.p.x() << "," << s.p.y() << ": " << seen.red() << " "
+                                          << seen.green() << " " << seen.blue();
     }
 }
 
@@ -170,11 +169,11 @@ TEST(TwoMonitors, FullScreenRecordingHasThePrimaryMonitor) {
     QTemporaryDir dir = MakeScratchDir();
     const QString file = dir.filePath(u"full.mp4"_s);
     TChildProcess recorder;
-    ASSERT_TRUE(recorder.Start(MAROWEN_RECORD_EXE,
-                               {u"--full-screen"_s, u"--format"_s, u"MP4"_s, u"--rate"_s, u"10"_s,
-                                u"--audio"_s, u"None"_s, u"--duration"_s, u"1.5"_s,
-                                u"--output"_s, file},
-                               {u"XDG_CONFIG_HOME="_s + dir.filePath(u"config"_s)}));
+    ASSERT_TRUE(
+        recorder.Start(MAROWEN_RECORD_EXE,
+                       {u"--full-screen"_s, u"--format"_s, u"MP4"_s, u"--rate"_s, u"10"_s,
+                        u"--audio"_s, u"None"_s, u"--duration"_s, u"1.5"_s, u"--output"_s, file},
+                       {u"XDG_CONFIG_HOME="_s + dir.filePath(u"config"_s)}));
     int code = -1;
     ASSERT_TRUE(WaitUntil([&] { return recorder.Wait(0, &code); }, 60000));
     ASSERT_EQ(code, 0);
@@ -213,8 +212,7 @@ TEST(TwoMonitors, ToolBarSnapsAndCameraPreviewCentresOnThePrimaryMonitor) {
     // Past the primary monitor's bottom-right corner.
     SendMouse(bar.LabelTime, QEvent::MouseButtonPress, QPoint(1300, 410), Qt::LeftButton,
               Qt::LeftButton);
-    SendMouse(bar.LabelTime, QEvent::MouseMove, QPoint(3300, 1200), Qt::NoButton,
-              Qt::LeftButton);
+    SendMouse(bar.LabelTime, QEvent::MouseMove, QPoint(3300, 1200), Qt::NoButton, Qt::LeftButton);
     SendMouse(bar.LabelTime, QEvent::MouseButtonRelease, QPoint(3300, 1200), Qt::LeftButton,
               Qt::NoButton);
     EXPECT_EQ(bar.pos(), QPoint(3200 - 280, 1080 - 30));
@@ -276,8 +274,8 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     EXPECT_EQ(frame.PixelArea(), area);
     TScreenRect outer;
     ASSERT_TRUE(grabber->WindowRect(TWindowHandle(frame.winId()), outer));
-    EXPECT_EQ(outer, (TScreenRect{area.left() - 4, area.top() - 4, area.width() + 8,
-                                  area.height() + 8}))
+    EXPECT_EQ(outer,
+              (TScreenRect{area.left() - 4, area.top() - 4, area.width() + 8, area.height() + 8}))
         << outer.Left << "," << outer.Top << " " << outer.Width << "x" << outer.Height;
     // On the screen: the ring just outside the area, the pattern untouched inside it.
     auto ring = [&](int x, int y) {
@@ -292,8 +290,7 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     EXPECT_TRUE(ring(area.right() + 1, area.top() + 50));
     EXPECT_TRUE(ring(area.left() + 100, area.bottom() + 1));
     EXPECT_TRUE(ScreenShows(*grabber, area.left(), area.top() + 50, TQuadrantWindow::TopLeft));
-    EXPECT_TRUE(
-        ScreenShows(*grabber, area.right(), area.bottom(), TQuadrantWindow::BottomRight));
+    EXPECT_TRUE(ScreenShows(*grabber, area.right(), area.bottom(), TQuadrantWindow::BottomRight));
 
     // A drag of 30 window units writes the area's new top-left in pixels.
     const QPoint press = frame.mapToGlobal(QPoint(1, 40));

@@ -37,7 +37,8 @@ TEST_F(EncoderErrors, LoadAVLibNamesWhatIsMissing) {
         TFFEncoder lacking;
         lacking.SetUnavailableForTesting(c.unavailable);
         const bool loaded = lacking.LoadAVLib(QString(), QString::fromLatin1(c.format));
-        EXPECT_EQ(loaded, c.said.isEmpty()) << c.format << " " << lacking.LastErrMsg().toStdString();
+        EXPECT_EQ(loaded, c.said.isEmpty())
+            << c.format << " " << lacking.LastErrMsg().toStdString();
         EXPECT_EQ(lacking.AVLibLoaded(), loaded) << c.format;
         for (const QString& s : c.said)
             EXPECT_TRUE(lacking.LastErrMsg().contains(s))
