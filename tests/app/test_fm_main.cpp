@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -69,7 +68,8 @@ TEST_F(MainWindowTest, EveryEnabledControlDoesSomething) {
         if (!b->isEnabled())
             continue;
         ++checked;
-        EXPECT_TRUE(b->isSignalConnected(QMetaMethod::fromSignal(&QPushButton::clicked)))
+        // Breaking the window's connections says whether there were any.
+        EXPECT_TRUE(QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr))
             << b->text().toStdString();
     }
     for (QMenu* m : main.menuBar()->findChildren<QMenu*>())
@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, EveryEnabledControlDoesSomething) {
             if (!a->isEnabled() || a->isSeparator() || a->menu())
                 continue;
             ++checked;
-            EXPECT_TRUE(a->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered)))
+            EXPECT_TRUE(QObject::disconnect(a, &QAction::triggered, nullptr, nullptr))
                 << a->text().toStdString();
         }
     EXPECT_GE(checked, 10); // seven buttons, three help items and the ringtone maker
