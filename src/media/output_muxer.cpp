@@ -2,6 +2,7 @@
 
 #include "media/output_rewriter.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -70,10 +71,12 @@ bool TOutputMuxer::OpenFile(TOutputFileWriter::TMode AMode,
     FContext->pb = FWriter->Context();
     TakeAvLogError();
     AVDictionary* options = nullptr;
-    // The index is written with the first fragment (delay_moov keeps the edit lists that a
-    // standard file has); fragments are cut by PushToFile.
-    if (FFragmented)
-        av_dict_set(&options, "movflags", "+delay_moov+frag_custom", 0);
+    // A fragment every second. The index is written with the first fragment, once every
+    // stream has data (delay_moov: so it keeps the edit lists that a standard file has).
+    if (FFragmented) {
+        av_dict_set(&options, "movflags", "+delay_moov", 0);
+        av_dict_set_int(&options, "frag_duration", PushIntervalUs, 0);
+    }
     const int err = avformat_init_output(FContext, &options);
     av_dict_free(&options);
     if (err < 0) {
@@ -99,13 +102,11 @@ bool TOutputMuxer::WriteHeader(QString& AError) {
 }
 
 void TOutputMuxer::PushToFile() {
-    if (FWrittenUs - FPushedUs < PushIntervalUs)
+    // A fragmented file is written out by the muxer itself, fragment by fragment.
+    if (FFragmented || FWrittenUs - FPushedUs < PushIntervalUs)
         return;
     FPushedUs = FWrittenUs;
-    if (FFragmented)
-        SetError(av_write_frame(FContext, nullptr)); // also flushes the bytes
-    else
-        avio_flush(FContext->pb);
+    avio_flush(FContext->pb);
 }
 
 bool TOutputMuxer::WritePacket(AVPacket* APacket, const AVCodecContext* AEncoder,
@@ -118,6 +119,7 @@ bool TOutputMuxer::WritePacket(AVPacket* APacket, const AVCodecContext* AEncoder
     if (APacket->pts != AV_NOPTS_VALUE)
         FWrittenUs = std::max(FWrittenUs, av_rescale_q(APacket->pts + APacket->duration,
                                                        AEncoder->time_base, MicrosecondBase));
+    FPacketBytes += APacket->size;
     av_packet_rescale_ts(APacket, AEncoder->time_base, AStream->time_base);
     const int err =
         FDirect ? av_write_frame(FContext, APacket) : av_interleaved_write_frame(FContext, APacket);
@@ -150,6 +152,7 @@ void TOutputMuxer::SetError(int AError, bool AKeepFirst) {
 QString TOutputMuxer::Finish() {
     QString closeError;
     const bool closed = FWriter->Finish(closeError);
+    FFinishedSize = FWriter->Size();
     if (FDiskFull)
         return QStringLiteral("The disk is full: \"%1\" was ended and closed").arg(FFileName);
     if (FWriter->WriteError())
@@ -164,6 +167,13 @@ QString TOutputMuxer::Finish() {
         if (!rewrite.Ok)
             return rewrite.Error +
                    QStringLiteral("; the file as it was recorded is kept and plays");
+        FFinishedSize = QFileInfo(FFileName).size();
     }
     return QString();
+}
+
+int64_t TOutputMuxer::Size() const {
+    if (FFinishedSize >= 0)
+        return FFinishedSize;
+    return FFragmented ? std::max(FWriter->Size(), FPacketBytes) : FWriter->Size();
 }

@@ -58,20 +58,23 @@ public:
     // The first failure wins when AKeepFirst, otherwise the latest.
     void SetError(int AError, bool AKeepFirst = false);
     bool Interleaving() const { return !FDirect; }
-    // Bytes in the file so far.
-    int64_t Size() const { return FWriter->Size(); }
+    // Bytes in the file so far; while a fragment is being gathered, at least the bytes of the
+    // packets handed over (so that a size limit is seen in time); once finished, the file's.
+    int64_t Size() const;
     // Microseconds of output written so far.
     int64_t WrittenUs() const { return FWrittenUs; }
 
 private:
     TOutputMuxer() = default;
-    // Every second of output: a fragment is cut, or the buffered bytes are written.
+    // Every second of output: the buffered bytes are written.
     void PushToFile();
 
     QString FFileName;
     AVFormatContext* FContext = nullptr;
     std::unique_ptr<TOutputFileWriter> FWriter;
     int64_t FWrittenUs = 0;
+    int64_t FPacketBytes = 0;
+    int64_t FFinishedSize = -1;
     int64_t FPushedUs = 0;
     bool FFragmented = false;
     bool FHeaderWritten = false;

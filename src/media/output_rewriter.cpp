@@ -114,6 +114,14 @@ TRewriteResult RewriteOutputFile(const QString& AFileName, const AVOutputFormat*
             result.Damaged = true;
             break;
         }
+        // The partly written packet at the end of a file that was cut short.
+        if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+            av_packet_unref(packet.get());
+            if (!ATolerateDamage)
+                return fail(QStringLiteral("damaged data"));
+            result.Damaged = true;
+            continue;
+        }
         const int index = packet->stream_index;
         if (index < 0 || unsigned(index) >= map.size() || map[index] < 0 ||
             (packet->dts == AV_NOPTS_VALUE && packet->pts == AV_NOPTS_VALUE)) {

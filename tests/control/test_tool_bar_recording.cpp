@@ -307,7 +307,8 @@ TEST_F(ToolBarRecordingTest, EncoderFailureAtTheEndShowsError1001) {
     TNoiseWindow noise(area);
     noise.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
-    FBar->Job().Encoder().SetDiskSpaceForTesting(1200 * 1024, 256 * 1024);
+    // MP4 reaches the file a fragment (a second) at a time: the reserve holds two.
+    FBar->Job().Encoder().SetDiskSpaceForTesting(6 << 20, 4 << 20);
     LaunchArea(area);
     ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
     ASSERT_TRUE(WaitForEnd());

@@ -112,7 +112,8 @@ TEST_F(EncoderErrors, SetOutputFailsWithAMessageAndLeavesNoFile) {
     }
 }
 
-TEST_F(EncoderErrors, AnExistingFileIsKeptUntilTheTaskWrites) {
+// An output that may replace a file (the user chose it in a save dialog).
+TEST_F(EncoderErrors, AReplacedFileIsKeptUntilTheTaskWrites) {
     const QString out = Dir->filePath("kept.mp3");
     {
         QFile f(out);
@@ -122,7 +123,9 @@ TEST_F(EncoderErrors, AnExistingFileIsKeptUntilTheTaskWrites) {
     {
         TFFEncoder encoder;
         ASSERT_EQ(encoder.AddTask(Wav, TInputOptions()), 0);
-        ASSERT_GE(encoder.SetOutput(0, out, OutputOptions("-c:a libmp3lame")), 0);
+        TOutputOptions options = OutputOptions("-c:a libmp3lame");
+        options.ReplaceExisting = true;
+        ASSERT_GE(encoder.SetOutput(0, out, options), 0);
         EXPECT_GE(encoder.RemoveTask(0), 0);
     }
     QFile f(out);
@@ -135,19 +138,21 @@ TEST_F(EncoderErrors, AFullDiskEndsTheTaskAndLeavesAPlayableFile) {
     const struct {
         const char* Type;
         const char* Extension;
+        int64_t Disk;
         int64_t Reserve;
         const char* Said;
     } cases[] = {
-        {"MP4", ".mp4", 256 * 1024, "disk is full"},
-        {"WMV", ".wmv", 256 * 1024, "disk is full"},
+        // MP4 reaches the file a fragment (a second) at a time: the reserve holds two.
+        {"MP4", ".mp4", 6 << 20, 4 << 20, "disk is full"},
+        {"WMV", ".wmv", 1200 * 1024, 256 * 1024, "disk is full"},
         // Without a reserve the write itself fails; ASF still opens without its trailer.
-        {"WMV", ".wmv", 0, "No space left"},
+        {"WMV", ".wmv", 1200 * 1024, 0, "No space left"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " reserve " + std::to_string(c.Reserve));
         const QString out =
             Dir->filePath(QStringLiteral("full%1%2").arg(c.Reserve).arg(c.Extension));
-        const int64_t disk = 1200 * 1024;
+        const int64_t disk = c.Disk;
         TTestFrameSource source(true);
         TFFEncoder encoder;
         encoder.TriggerEventInMainThread = false;

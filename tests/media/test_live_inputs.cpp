@@ -390,8 +390,10 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
         encoder.Resume();
         flag.Set(0);
         std::this_thread::sleep_for(1000ms);
+        // The recording ends when the stop is asked for; finishing the file takes a while more.
+        const int64_t stoppedMs = wall.elapsed();
         encoder.Stop(true);
-        const int64_t unpausedMs = recordedMs + (wall.elapsed() - recordedMs - pausedMs);
+        const int64_t unpausedMs = recordedMs + (stoppedMs - recordedMs - pausedMs);
         ASSERT_EQ(log.Terminates().size(), 2u);
         EXPECT_FALSE(log.Terminates()[1].Exception)
             << log.Terminates()[1].ExceptionMsg.toStdString();
