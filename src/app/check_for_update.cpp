@@ -64,15 +64,16 @@ void TCheckForUpdate::ReportInstallation() {
 }
 
 void AskToUpdate(QWidget* parent, const QString& downloadPage) {
+    // Only a web page, in the browser; failures are not reported. Without one, a Yes would
+    // lead nowhere: no question.
+    const QUrl page(downloadPage);
+    if (!page.isValid() ||
+        (page.scheme() != QLatin1String("https") && page.scheme() != QLatin1String("http")))
+        return;
     const QMessageBox::StandardButton answer = AskQuestion(
         parent, QStringLiteral("Marowen"), QStringLiteral(u"Marowen已经升级，您是否要更新？"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Question);
-    if (answer != QMessageBox::Yes)
-        return;
-    // Only a web page, in the browser; failures are not reported.
-    const QUrl page(downloadPage);
-    if (page.isValid() &&
-        (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http")))
+    if (answer == QMessageBox::Yes)
         QDesktopServices::openUrl(page);
 }
 

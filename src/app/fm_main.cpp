@@ -14,6 +14,7 @@
 #include "app/program_icon.h"
 #include "lang/apply_language.h"
 #include "options/font_text.h"
+#include "options/help_pages.h"
 #include "options/options.h"
 #include "options/options_store.h"
 #include "options/runtime_values.h"
@@ -369,11 +370,7 @@ void TFmMain::BtnExitClick() {
 }
 
 void TFmMain::MnHelp1Click() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpPageFile(Runtime().ProgramDir)));
-}
-
-QString HelpPageFile(const QString& programDir) {
-    return QDir::cleanPath(programDir + QStringLiteral("../share/marowen/help/index.html"));
+    QDesktopServices::openUrl(HelpPageUrl(Runtime().ProgramDir, UserStateFile()));
 }
 
 void TFmMain::MnAboutClick() {

@@ -116,9 +116,5 @@ private:
     bool FEnding = false;
 };
 
-// The manual that the Help item opens, installed beside the program (`programDir` with its
-// trailing "/"): <prefix>/share/marowen/help/index.html for <prefix>/bin/marowen.
-QString HelpPageFile(const QString& programDir);
-
 // The long-lived main window; null before start-up and after shutdown.
 extern TFmMain* FmMain;

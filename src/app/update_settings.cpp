@@ -1,6 +1,6 @@
 #include "app/update_settings.h"
 
-#include "options/store_dir.h"
+#include "options/help_pages.h"
 
 #include <QSettings>
 #include <QUuid>
@@ -11,16 +11,13 @@ TUpdateSettings DefaultUpdateSettings() {
     // names one.
     s.UpdateAddress = QString();
     s.ReportAddress = QString();
-    s.DownloadPage = QStringLiteral("https://marowen.example/download/");
+    s.DownloadPage = QString(); // nothing to open: no question either
     s.QueryParameter = QStringLiteral("id");
     return s;
 }
 
 QString UpdateStateFile() {
-    const QString config = SpecialFolderPath(TSpecialFolder::Config);
-    if (config.isEmpty())
-        return {};
-    return config + QStringLiteral("/Marowen/7.0.conf");
+    return UserStateFile();
 }
 
 TUpdateSettings ReadUpdateSettings(const QString& stateFile) {

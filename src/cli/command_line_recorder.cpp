@@ -112,11 +112,9 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         break;
     }
     case TRecordMode::FullScreen: {
-        const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
-        const QSize screen = grabber ? grabber->ScreenSize() : QSize();
-        if (screen.isEmpty())
+        request.Record = PrimaryScreenRect();
+        if (request.Record.Width <= 0 || request.Record.Height <= 0)
             return Fail(QStringLiteral("The X display cannot be opened"));
-        request.Record = {0, 0, screen.width(), screen.height()};
         break;
     }
     case TRecordMode::Camera:
@@ -148,6 +146,9 @@ bool TCommandLineRecorder::Start(const TRecordArguments& arguments) {
         FExitCode = 1;
         return false;
     }
+    if (WatermarkImageUnreadable(request, FJob->WatermarkBmp()))
+        PrintError(QStringLiteral("The watermark image %1 cannot be read; recording without it")
+                       .arg(request.Watermark.ImageFileName));
     if (arguments.DurationSeconds > 0) {
         FDurationTimer = new QTimer(this);
         FDurationTimer->setSingleShot(true);

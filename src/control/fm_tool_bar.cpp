@@ -10,6 +10,8 @@
 #include "media/frame_canvas.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "widgets/message_box.h"
+#include "widgets/screen_geometry.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,7 +19,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -31,11 +32,6 @@ constexpr int kButtonHeight = 24;
 constexpr int kKeepOnTopMs = 100;
 
 const QColor clSkyBlue(166, 202, 240);
-
-QRect PrimaryScreenRect() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect();
-}
 
 } // namespace
 
@@ -179,8 +175,15 @@ void TFmToolBar::SBtnStartClick() {
             PrepareCameraPreview();
         show();
     });
-    if (started)
+    if (started) {
+        // The recording goes on without the picture; the user learns why it is missing.
+        if (WatermarkImageUnreadable(request, FJob->WatermarkBmp()))
+            QTimer::singleShot(0, this, [this, file = request.Watermark.ImageFileName] {
+                ShowMessageBox(this, QStringLiteral("Marowen"), WatermarkImageUnreadableText(file),
+                               QMessageBox::Warning);
+            });
         return;
+    }
     // Nothing runs: back to where the launch left the toolbar, and to the main window.
     hide();
     if (FmCameraPreview && FRecordMode == TRecordMode::Camera)
@@ -266,8 +269,9 @@ void TFmToolBar::RecordBorderVisible(bool visible) {
 }
 
 void TFmToolBar::RecordBorderMove(int left, int top) {
+    // The border's top-left in screen pixels, 2 before the capture: its ring stays outside.
     if (FmRecordBorder)
-        FmRecordBorder->move(left, top);
+        FmRecordBorder->move(WindowPointFromPixels(QPoint(left + 2, top + 2)) - QPoint(2, 2));
 }
 
 // Camera steps of the start: the preview at the camera's size, centred, the toolbar above it.
@@ -278,7 +282,7 @@ void TFmToolBar::PrepareCameraPreview() {
     preview.SetClientSize(QSize(Runtime().OutputWidth, Runtime().OutputHeight));
     // Centred by its outer size; the frame is known from an earlier show, else after this one.
     auto centre = [&preview] {
-        preview.move(CentredWindowPosition(PrimaryScreenRect(), preview.frameGeometry().size()));
+        preview.move(CentredWindowPosition(ScreenWindowRect(), preview.frameGeometry().size()));
     };
     centre();
     MoveAbovePreview();
@@ -378,7 +382,7 @@ void TFmToolBar::MouseMove(const QPoint& globalPos, Qt::MouseButtons buttons,
 }
 
 void TFmToolBar::MouseUp() {
-    move(SnapOntoScreen(geometry(), PrimaryScreenRect()));
+    move(SnapOntoScreen(geometry(), ScreenWindowRect()));
     if (FCursorOverridden) {
         QGuiApplication::restoreOverrideCursor();
         FCursorOverridden = false;

@@ -83,7 +83,7 @@ TCaptureGeometry ComputeCaptureGeometry(const TCaptureGeometryInput& in) {
         }
         break;
     case TRecordMode::FullScreen:
-        capture = {0, 0, in.ScreenWidth, in.ScreenHeight};
+        capture = {in.ScreenLeft, in.ScreenTop, in.ScreenWidth, in.ScreenHeight};
         break;
     case TRecordMode::Camera:
         capture = {0, 0, in.OutputWidth, in.OutputHeight};

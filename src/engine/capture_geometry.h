@@ -34,6 +34,9 @@ struct TCaptureGeometryInput {
     // The screen rectangle of RecordWindowHandle when it is still a window and could be read.
     std::optional<TScreenRect> RecordWindowRect;
     QString VideoSize = "Auto";
+    // The screen (the primary monitor) in root-window pixels.
+    int ScreenLeft = 0;
+    int ScreenTop = 0;
     int ScreenWidth = 0;
     int ScreenHeight = 0;
     int OutputWidth = 320; // the camera's frame size

@@ -279,11 +279,13 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     in.OutputHeight = r.OutputSize.height();
     if (screen) {
         grabber = CreateScreenGrabber();
-        const QSize screenSize = grabber ? grabber->ScreenSize() : QSize();
-        if (screenSize.isEmpty())
+        const TScreenRect monitor = grabber ? grabber->PrimaryMonitor() : TScreenRect{};
+        if (monitor.Width <= 0 || monitor.Height <= 0)
             return d.Fail(RecordingFrameTaskFailed, QStringLiteral("The screen cannot be read"));
-        in.ScreenWidth = screenSize.width();
-        in.ScreenHeight = screenSize.height();
+        in.ScreenLeft = monitor.Left;
+        in.ScreenTop = monitor.Top;
+        in.ScreenWidth = monitor.Width;
+        in.ScreenHeight = monitor.Height;
         TScreenRect windowRect;
         if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow &&
             grabber->WindowRect(r.RecordWindow, windowRect))
@@ -308,7 +310,7 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     if (d.TestTimeLimit > 0)
         d.Limits.MaxRecordTime = d.TestTimeLimit;
 
-    if (!d.FFEncoder.AVLibLoaded() && !d.FFEncoder.LoadAVLib(r.LibAVDir))
+    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType))
         return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
 
     // The frame input is one of the encoder's own devices: nothing to register.

@@ -3,6 +3,8 @@
 #include "options/options.h"
 #include "options/runtime_values.h"
 
+#include <QFileInfo>
+
 TRecordingRequest BuildRecordingRequest(const TOptions& o, TRuntimeValues& runtime) {
     TRecordingRequest r;
     r.Mode = RecordModeOf(o.RecordMode);
@@ -23,4 +25,14 @@ TRecordingRequest BuildRecordingRequest(const TOptions& o, TRuntimeValues& runti
     r.OutputFileName = runtime.OutputFileName;
     r.LibAVDir = runtime.LibAVDir;
     return r;
+}
+
+bool WatermarkImageUnreadable(const TRecordingRequest& request, const QImage& loaded) {
+    const QString& file = request.Watermark.ImageFileName;
+    return IsScreenMode(request.Mode) && !file.isEmpty() && QFileInfo(file).isFile() &&
+           loaded.isNull();
+}
+
+QString WatermarkImageUnreadableText(const QString& imageFile) {
+    return QStringLiteral(u"水印图片无法读取，本次录制不加图片水印。\n%1").arg(imageFile);
 }

@@ -5,6 +5,7 @@
 #include "options/watermark_settings.h"
 #include "platform/screen_grabber.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -51,3 +52,10 @@ struct TRecordingRequest {
 // stand now; the watermarks follow the settings while the recording runs (WatermarkSnapshot)
 // and share the program's measurement cache. Reads both records, writes neither. UI thread.
 TRecordingRequest BuildRecordingRequest(const TOptions& options, TRuntimeValues& runtime);
+
+// Whether a recording of `request` that has started runs without its image watermark although
+// the image file exists: `loaded` (the job's WatermarkBmp) is null because the file does not
+// decode. The recording goes on; its owner tells the user. Owner thread, after the start.
+bool WatermarkImageUnreadable(const TRecordingRequest& request, const QImage& loaded);
+// What the program's window shows then.
+QString WatermarkImageUnreadableText(const QString& imageFile);

@@ -23,8 +23,26 @@ namespace {
 thread_local const void* t_encoderThreadOf = nullptr;
 thread_local const void* t_blockingEventOf = nullptr;
 
-const char* const RequiredEncoders[] = {"msmpeg4", "wmav2", "mpeg4", "aac", "libmp3lame"};
-const char* const RequiredMuxers[] = {"asf", "mp4", "mov", "flv", "mp3"};
+// What writing a format needs: its muxer and the encoders the program asks for; an empty
+// encoder list means the muxer's own default encoders (FLV, whose sound is MP3 only where the
+// libraries have an MP3 encoder).
+struct TFormatNeeds {
+    const char* Format;
+    const char* Muxer;
+    std::vector<const char*> Encoders;
+};
+
+const TFormatNeeds* NeedsOf(const QString& AFormat) {
+    static const TFormatNeeds needs[] = {
+        {"WMV", "asf", {"msmpeg4", "wmav2"}}, {"MP4", "mp4", {"mpeg4", "aac"}},
+        {"MOV", "mov", {"mpeg4", "aac"}},     {"FLV", "flv", {}},
+        {"MP3", "mp3", {"libmp3lame"}},
+    };
+    for (const TFormatNeeds& n : needs)
+        if (AFormat.compare(QLatin1String(n.Format), Qt::CaseInsensitive) == 0)
+            return &n;
+    return nullptr;
+}
 
 // Raises the calling thread's priority as far as the process may, up to 10 nice levels.
 void RaiseThreadPriority() {
@@ -258,16 +276,32 @@ bool TFFEncoder::AVLibLoaded() const {
     return FImpl->Loaded;
 }
 
-bool TFFEncoder::LoadAVLib(const QString&) {
+bool TFFEncoder::LoadAVLib(const QString&, const QString& AFormat) {
     QStringList missing;
-    for (const char* name : RequiredEncoders)
+    const TFormatNeeds* needs = AFormat.isEmpty() ? nullptr : NeedsOf(AFormat);
+    if (!AFormat.isEmpty() && !needs)
+        missing << QStringLiteral("format %1").arg(AFormat);
+    auto needEncoder = [&](const char* name) {
         if (FImpl->Unavailable.contains(QLatin1String(name)) || !avcodec_find_encoder_by_name(name))
             missing << QStringLiteral("encoder %1").arg(QLatin1String(name));
-    for (const char* name : RequiredMuxers) {
-        const AVOutputFormat* f = av_guess_format(name, nullptr, nullptr);
-        if (FImpl->Unavailable.contains(QLatin1String(name)) || !f ||
-            std::strcmp(f->name, name) != 0)
-            missing << QStringLiteral("muxer %1").arg(QLatin1String(name));
+    };
+    if (needs) {
+        const AVOutputFormat* f = av_guess_format(needs->Muxer, nullptr, nullptr);
+        if (FImpl->Unavailable.contains(QLatin1String(needs->Muxer)) || !f ||
+            std::strcmp(f->name, needs->Muxer) != 0) {
+            missing << QStringLiteral("muxer %1").arg(QLatin1String(needs->Muxer));
+        } else if (needs->Encoders.empty()) {
+            for (const AVCodecID id : {f->video_codec, f->audio_codec}) {
+                const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
+                if (id != AV_CODEC_ID_NONE && !codec)
+                    missing
+                        << QStringLiteral("encoder %1").arg(QLatin1String(avcodec_get_name(id)));
+                else if (codec)
+                    needEncoder(codec->name);
+            }
+        }
+        for (const char* name : needs->Encoders)
+            needEncoder(name);
     }
     FImpl->Loaded = missing.isEmpty();
     if (!FImpl->Loaded)

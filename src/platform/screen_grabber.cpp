@@ -5,3 +5,13 @@
 std::unique_ptr<IScreenGrabber> CreateScreenGrabber(const TScreenGrabberSettings& settings) {
     return PlatformServices().ScreenGrabber(settings);
 }
+
+TScreenRect IScreenGrabber::PrimaryMonitor() {
+    const QSize size = ScreenSize();
+    return {0, 0, size.width(), size.height()};
+}
+
+TScreenRect PrimaryScreenRect() {
+    const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+    return grabber ? grabber->PrimaryMonitor() : TScreenRect{};
+}

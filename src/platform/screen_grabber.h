@@ -55,6 +55,10 @@ public:
 
     // Size of the whole screen (the root window); an empty size when the display is lost.
     virtual QSize ScreenSize() = 0;
+    // The primary monitor of the desktop's monitor layout in root-window pixels (the one
+    // marked primary, else the first); the whole root window when the layout names none; an
+    // empty rectangle when the display is lost. This default knows no monitors.
+    virtual TScreenRect PrimaryMonitor();
     // Grabs `rect`; parts outside the screen are black. False when the display fails
     // (the image is then left empty).
     virtual bool Grab(const TScreenRect& rect, TGrabbedImage& image) = 0;
@@ -81,3 +85,8 @@ using TScreenGrabberFactory =
 // A grabber of the platform (or of the factory a test installed, platform_services.h);
 // nullptr when no display opens. Any thread.
 std::unique_ptr<IScreenGrabber> CreateScreenGrabber(const TScreenGrabberSettings& settings = {});
+
+// The screen that full-screen recordings record and that the program's windows are placed,
+// snapped and clamped on: the primary monitor, in root-window pixels, through a grabber of the
+// platform. Empty when no display opens. Any thread.
+TScreenRect PrimaryScreenRect();

@@ -477,7 +477,7 @@ void TFmRingMake::BtnMakeRingClick() {
         return;
     }
     LOutFileName = out;
-    if (!FFEncoder1->AVLibLoaded() && !FFEncoder1->LoadAVLib(Runtime().LibAVDir)) {
+    if (!FFEncoder1->LoadAVLib(Runtime().LibAVDir, QStringLiteral("MP3"))) {
         Warn(this, FFEncoder1->LastErrMsg());
         return;
     }

@@ -47,8 +47,9 @@ QRect AreaFromSelection(const QRect& overlay) {
                  std::clamp(overlay.height(), AreaSizeMinimum, AreaFieldMaximum));
 }
 
-QPoint ClampedFrameTopLeft(const QRect& frame, const QSize& screen) {
-    int top = frame.top(), left = frame.left();
+QPoint ClampedFrameTopLeft(const QRect& frame, const QRect& screen) {
+    // Relative to the screen's top-left, which a monitor on the right moves away from (0, 0).
+    int top = frame.top() - screen.top(), left = frame.left() - screen.left();
     if (top < -FrameRingWidth)
         top = -FrameRingWidth;
     if (top + frame.height() >= screen.height() + FrameRingWidth)
@@ -57,7 +58,7 @@ QPoint ClampedFrameTopLeft(const QRect& frame, const QSize& screen) {
         left = -FrameRingWidth;
     if (left + frame.width() >= screen.width() + FrameRingWidth)
         left = screen.width() - frame.width() + FrameRingWidth;
-    return QPoint(left, top);
+    return QPoint(screen.left() + left, screen.top() + top);
 }
 
 bool TFrameDrag::LeftAlone(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {

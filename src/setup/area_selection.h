@@ -35,8 +35,8 @@ inline constexpr int AreaFieldMaximum = 10000;
 QRect AreaFromSelection(const QRect& overlay);
 
 // Where a dropped frame ends so that the area inside it stays on the screen: top and left no
-// less than -2, bottom and right edges at most 2 pixels past the screen.
-QPoint ClampedFrameTopLeft(const QRect& frame, const QSize& screen);
+// less than 2 pixels before the screen's, bottom and right edges at most 2 pixels past it.
+QPoint ClampedFrameTopLeft(const QRect& frame, const QRect& screen);
 
 // The frame's drag: it starts only with the left button alone (no other button, no Shift,
 // Ctrl or Alt) and only after the cursor has moved more than 5 pixels in one direction; then

@@ -1,5 +1,7 @@
 #include "setup/fm_audio_hint.h"
 
+#include "options/help_pages.h"
+#include "options/runtime_values.h"
 #include "platform/system_version.h"
 #include "setup/sound_settings.h"
 #include "widgets/message_box.h"
@@ -81,11 +83,7 @@ void TFmAudioHint::BtnOpenAudioClick() {
 
 // A failed browser start is not reported.
 void TFmAudioHint::LabelOpenAudioClick() {
-    QDesktopServices::openUrl(QUrl(SoundInputHelpUrl()));
-}
-
-QString SoundInputHelpUrl() {
-    return QStringLiteral("https://marowen.example/help/mrwn60/windows7_wave_setting.htm");
+    QDesktopServices::openUrl(SoundInputHelpUrl(Runtime().ProgramDir, UserStateFile()));
 }
 
 bool AskRecordWithoutAudio(QWidget* owner) {

@@ -29,9 +29,6 @@ private:
     void LabelOpenAudioClick();
 };
 
-// The help page about enabling a recording device.
-QString SoundInputHelpUrl();
-
 // Asks whether to record without sound: on the newer system through TFmAudioHint owned by
 // `owner`, on the older one through a Yes/No box titled "提示". True to record without sound.
 // UI thread only.

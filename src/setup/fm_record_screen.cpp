@@ -4,6 +4,7 @@
 #include "setup/launch_shell.h"
 #include "setup/window_queries.h"
 #include "widgets/message_box.h"
+#include "widgets/screen_geometry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,7 +115,7 @@ void TFmRecordScreen::HotkeyClaimFailed() {
 }
 
 void TFmRecordScreen::BtnStartClick() {
-    if (ScreenPixelSize().height() >= 1080 &&
+    if (ScreenPixelRect().height() >= 1080 &&
         AskQuestion(parentWidget(), QStringLiteral("Marowen"), HighResolutionQuestion(),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
                     QMessageBox::Warning) != QMessageBox::Yes)

@@ -2,12 +2,11 @@
 
 #include "setup/area_fields.h"
 #include "setup/area_tools.h"
+#include "widgets/screen_geometry.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QScreen>
 #include <QTimer>
 
 TFmRect* FmRect = nullptr;
@@ -40,20 +39,28 @@ void TFmRect::SetWinRect() {
     update();
 }
 
+// Areas are in screen pixels; the window and its ring are in window coordinates, so that on
+// a scaled desktop the ring lies around the area rather than on it.
 void TFmRect::PlaceAround(const QRect& area) {
-    setGeometry(FrameRectAround(area));
+    setGeometry(FrameRectAround(WindowRectFromPixels(area)));
     SetWinRect();
 }
 
 void TFmRect::MoveAreaTopLeft(int left, int top) {
     if (WndIsDrag)
         return;
-    move(left - FrameRingWidth, top - FrameRingWidth);
+    move(WindowPointFromPixels(QPoint(left, top)) - QPoint(FrameRingWidth, FrameRingWidth));
 }
 
 void TFmRect::ResizeArea(int width, int height) {
-    resize(width + 2 * FrameRingWidth, height + 2 * FrameRingWidth);
+    const QPoint areaTopLeft = PixelPointFromWindow(AreaInsideFrame(geometry()).topLeft());
+    const QSize size = WindowRectFromPixels(QRect(areaTopLeft, QSize(width, height))).size();
+    resize(size.width() + 2 * FrameRingWidth, size.height() + 2 * FrameRingWidth);
     SetWinRect();
+}
+
+QRect TFmRect::PixelArea() const {
+    return PixelRectFromWindow(AreaInsideFrame(geometry()));
 }
 
 void TFmRect::paintEvent(QPaintEvent*) {
@@ -97,14 +104,13 @@ void TFmRect::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TFmRect::mouseReleaseEvent(QMouseEvent*) {
-    QSize screen = size();
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        screen = primary->geometry().size();
-    move(ClampedFrameTopLeft(geometry(), screen));
+    move(ClampedFrameTopLeft(geometry(), ScreenWindowRect()));
     if (WndIsDrag) {
         // Still set while the fields change, so that their change does not move the frame.
-        if (IAreaFields* fields = AreaFieldsTarget())
-            fields->SetAreaTopLeft(x() + FrameRingWidth, y() + FrameRingWidth);
+        if (IAreaFields* fields = AreaFieldsTarget()) {
+            const QPoint area = PixelArea().topLeft();
+            fields->SetAreaTopLeft(area.x(), area.y());
+        }
     }
     WndIsDrag = false;
     FDrag.Finish();

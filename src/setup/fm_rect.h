@@ -22,13 +22,16 @@ public:
     // Shapes the window into the ring along the edges of its current size; call after every
     // change of its size.
     void SetWinRect();
-    // Places the frame around an area or window rectangle (2 pixels larger on every side).
+    // Places the frame around an area or window rectangle in screen pixels (its ring 2 window
+    // units wide just outside it).
     void PlaceAround(const QRect& area);
-    // The area's top-left changed: the frame follows, unless it is being dragged (the change
-    // then comes from the drag itself).
+    // The area's top-left (screen pixels) changed: the frame follows, unless it is being dragged
+    // (the change then comes from the drag itself).
     void MoveAreaTopLeft(int left, int top);
-    // The area's size changed.
+    // The area's size (screen pixels) changed.
     void ResizeArea(int width, int height);
+    // The area inside the ring, in screen pixels.
+    QRect PixelArea() const;
     // The area inside the ring.
     QRect Area() const { return AreaInsideFrame(geometry()); }
     // The colour now drawn.

@@ -2,6 +2,7 @@
 
 #include "setup/area_selection.h"
 #include "setup/area_tools.h"
+#include "widgets/screen_geometry.h"
 
 #include <QFont>
 #include <QLabel>
@@ -38,7 +39,8 @@ TFmSelectArea::~TFmSelectArea() {
 }
 
 void TFmSelectArea::ShowOver(const QRect& rect) {
-    setGeometry(rect);
+    // The read-out says screen pixels; the window lies over them.
+    setGeometry(WindowRectFromPixels(rect));
     LabelSize->setText(SizeReadOut(rect.size()));
     if (!isVisible())
         show();

@@ -12,7 +12,7 @@ public:
     explicit TFmSelectArea(QWidget* parent = nullptr);
     ~TFmSelectArea() override;
 
-    // Covers `rect`, shows its size in the read-out and comes to the top.
+    // Covers `rect` (screen pixels), shows its size in the read-out and comes to the top.
     void ShowOver(const QRect& rect);
 
     QLabel* LabelSize;

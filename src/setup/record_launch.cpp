@@ -17,6 +17,7 @@
 #include "setup/launch_shell.h"
 #include "setup/window_queries.h"
 #include "widgets/message_box.h"
+#include "widgets/screen_geometry.h"
 #include "widgets/spin_edit.h"
 
 #include <QCheckBox>
@@ -84,11 +85,14 @@ bool RunDialog(TFmRecordDialog& dialog, TRecordTarget target) {
 void PlaceAndStart(TRecordTarget target, const QRect& rect) {
     if (!FmToolBar)
         return;
-    const TRecordPlacement place =
-        PlaceRecordWindows(target, rect, FmToolBar->size(), ScreenPixelSize());
-    FmToolBar->move(place.ToolBar);
+    // Placed in screen pixels, moved in window coordinates.
+    const QSize toolBar = PixelRectFromWindow(FmToolBar->geometry()).size();
+    const TRecordPlacement place = PlaceRecordWindows(target, rect, toolBar, ScreenPixelRect());
+    FmToolBar->move(WindowPointFromPixels(place.ToolBar));
     if (place.Border && FmRecordBorder) {
-        FmRecordBorder->setGeometry(*place.Border);
+        // The ring lies just outside the area, also where window units are larger than pixels.
+        FmRecordBorder->setGeometry(
+            WindowRectFromPixels(place.Border->adjusted(2, 2, -2, -2)).adjusted(-2, -2, 2, 2));
         FmRecordBorder->SetWinRect();
     }
     if (ILaunchShell* shell = LaunchShell())
@@ -158,15 +162,15 @@ void LaunchFullScreen() {
         return;
     CheckDiskSpace();
     TRuntimeValues& r = Runtime();
-    const QSize screen = ScreenPixelSize();
-    r.RecordLeft = 0;
-    r.RecordTop = 0;
+    const QRect screen = ScreenPixelRect();
+    r.RecordLeft = screen.left();
+    r.RecordTop = screen.top();
     r.RecordWidth = screen.width();
     r.RecordHeight = screen.height();
     Options().CursorCapture = dialog->CheckBoxRecordCursor->isChecked();
     r.OutputFileName = NewOutputFileName();
     Options().RecordMode = int(TRecordTarget::FullScreen);
-    PlaceAndStart(TRecordTarget::FullScreen, QRect(QPoint(0, 0), screen));
+    PlaceAndStart(TRecordTarget::FullScreen, screen);
 }
 
 void LaunchCamera() {
@@ -182,24 +186,26 @@ void LaunchCamera() {
 } // namespace
 
 TRecordPlacement PlaceRecordWindows(TRecordTarget target, const QRect& rect, QSize toolBar,
-                                    QSize screen) {
+                                    const QRect& screen) {
     TRecordPlacement place;
     switch (target) {
     case TRecordTarget::Area:
     case TRecordTarget::Window: {
         const int left = target == TRecordTarget::Area ? rect.left() - 4 : rect.left();
         int top = rect.top() - toolBar.height() - 8;
-        if (top < 0)
+        if (top < screen.top())
             top = rect.top() + rect.height() + 8;
         place.ToolBar = QPoint(left, top);
         place.Border = rect.adjusted(-2, -2, 2, 2);
         break;
     }
     case TRecordTarget::FullScreen:
-        place.ToolBar = QPoint(0, screen.height() + 100);
+        // Out of the recorded picture: below the screen.
+        place.ToolBar = QPoint(screen.left(), screen.top() + screen.height() + 100);
         break;
     case TRecordTarget::Camera:
-        place.ToolBar = QPoint((screen.width() - toolBar.width()) / 2, 0);
+        place.ToolBar =
+            QPoint(screen.left() + (screen.width() - toolBar.width()) / 2, screen.top());
         break;
     }
     return place;

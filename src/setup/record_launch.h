@@ -16,10 +16,10 @@ struct TRecordPlacement {
 };
 
 // The placement for a target rectangle (area: RecordLeft..; window: the capture rectangle;
-// ignored for full screen and camera) with the toolbar's and the primary screen's sizes.
-// Any thread.
+// ignored for full screen and camera) with the toolbar's size and the screen (the primary
+// monitor), all in screen pixels. Any thread.
 TRecordPlacement PlaceRecordWindows(TRecordTarget target, const QRect& rect, QSize toolBar,
-                                    QSize screen);
+                                    const QRect& screen);
 
 // A launch is refused while a recording runs; the main window shows this.
 QString RecordingRunsText();

@@ -1,8 +1,5 @@
 #include "setup/window_queries.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 namespace {
 
 // One display connection for the dialogs' occasional questions, opened on first use.
@@ -26,14 +23,4 @@ std::optional<TScreenRect> ScreenRectOfWindow(TWindowHandle window) {
     if (window <= 0 || !g || !g->WindowRect(window, rect))
         return std::nullopt;
     return rect;
-}
-
-QSize ScreenPixelSize() {
-    if (IScreenGrabber* g = Grabber()) {
-        const QSize size = g->ScreenSize();
-        if (!size.isEmpty())
-            return size;
-    }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() * screen->devicePixelRatio() : QSize();
 }

@@ -10,5 +10,3 @@ bool IsExistingWindow(TWindowHandle window);
 // The window's rectangle on the screen; nothing when it is no window or cannot be read.
 // UI thread.
 std::optional<TScreenRect> ScreenRectOfWindow(TWindowHandle window);
-// The size of the whole screen in pixels. UI thread.
-QSize ScreenPixelSize();

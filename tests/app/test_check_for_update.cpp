@@ -253,6 +253,23 @@ TEST_F(UpdateCheckTest, YesOpensTheDownloadPage) {
     EXPECT_EQ(catcher.Opened, QList<QUrl>{QUrl(u"https://marowen.example/download/"_s)});
 }
 
+// Without a download page to open (none is built in), a Yes would lead nowhere: no question.
+TEST_F(UpdateCheckTest, WithoutADownloadPageNoQuestion) {
+    TLocalHttpServer server([](const QString&, const QUrlQuery&) {
+        return TLocalHttpServer::TReply{200, "[7001]" + Digest("[7001]")};
+    });
+    TUrlCatcher catcher;
+    FAnswer = QMessageBox::Yes;
+    for (const QString& page : {QString(), u"ftp://mirror/marowen/"_s, u"download"_s}) {
+        QWidget owner;
+        TUpdateCheckConfig config = Config(server, FDir.filePath(u"state.conf"_s));
+        config.DownloadPage = page;
+        RunCheck(owner, config);
+    }
+    EXPECT_EQ(FCalls.size(), 0);
+    EXPECT_TRUE(catcher.Opened.isEmpty());
+}
+
 TEST_F(UpdateCheckTest, UnreachableOrSilentServersShowNothing) {
     // Nobody listens on a port that was just given back.
     QString refused;
@@ -420,7 +437,7 @@ protected:
 TEST_F(UpdateSettingsTest, NoAddressNoCheck) {
     const TUpdateSettings defaults = DefaultUpdateSettings();
     EXPECT_TRUE(defaults.UpdateAddress.isEmpty());
-    EXPECT_TRUE(defaults.DownloadPage.startsWith(u"https://"_s));
+    EXPECT_TRUE(defaults.DownloadPage.isEmpty()); // no made-up site to send anyone to
     EXPECT_EQ(UpdateStateFile(), FDir.filePath(u"config/Marowen/7.0.conf"_s));
     QWidget owner;
     EXPECT_EQ(StartUpdateCheck(&owner), nullptr);

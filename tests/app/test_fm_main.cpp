@@ -3,17 +3,20 @@
 #include "widgets/message_box.h"
 #include "fake_file_system.h"
 #include "lang/apply_language.h"
+#include "options/help_pages.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "qt_print.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -54,6 +57,53 @@ QStringList VisibleTexts(const TFmMain& w) {
             texts.append(a->text());
     }
     return texts;
+}
+
+// No control of the main window is silent: every enabled button and menu item has a handler.
+TEST_F(MainWindowTest, EveryEnabledControlDoesSomething) {
+    TFmMain main;
+    ApplyLanguage();
+    int checked = 0;
+    for (QPushButton* b : main.findChildren<QPushButton*>()) {
+        if (!b->isEnabled())
+            continue;
+        ++checked;
+        // Breaking the window's connections says whether there were any.
+        EXPECT_TRUE(QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr))
+            << b->text().toStdString();
+    }
+    for (QMenu* m : main.menuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions()) {
+            if (!a->isEnabled() || a->isSeparator() || a->menu())
+                continue;
+            ++checked;
+            EXPECT_TRUE(QObject::disconnect(a, &QAction::triggered, nullptr, nullptr))
+                << a->text().toStdString();
+        }
+    EXPECT_GE(checked, 10); // seven buttons, three help items and the ringtone maker
+}
+
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    TUrlCatcher() { QDesktopServices::setUrlHandler(u"https"_s, this, "Open"); }
+    ~TUrlCatcher() override { QDesktopServices::unsetUrlHandler(u"https"_s); }
+    QList<QUrl> Opened;
+public Q_SLOTS:
+    void Open(const QUrl& url) { Opened.append(url); }
+};
+
+// Help opens the address that the per-user state file names (else the installed manual, see
+// the help page tests).
+TEST_F(MainWindowTest, HelpOpensTheConfiguredAddress) {
+    TFmMain main;
+    {
+        QSettings state(UserStateFile(), QSettings::IniFormat);
+        state.setValue(QLatin1String(kHelpAddressKey), u"https://help.marowen.test/zh/"_s);
+    }
+    TUrlCatcher catcher;
+    main.MnHelp1->trigger();
+    EXPECT_EQ(catcher.Opened, QList<QUrl>{QUrl(u"https://help.marowen.test/zh/"_s)});
 }
 
 TEST_F(MainWindowTest, ApplyLanguageWritesTheChineseTexts) {
@@ -203,3 +253,5 @@ TEST_F(MainWindowTest, RingtoneMakerOpensModallyAndIsDestroyed) {
 }
 
 } // namespace
+
+#include "test_fm_main.moc"

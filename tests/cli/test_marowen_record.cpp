@@ -288,6 +288,41 @@ TEST_F(MarowenRecord, TakesItsDefaultsFromTheSettingsFileAndNeverWritesIt) {
     EXPECT_EQ(after.readAll(), settings);
 }
 
+// An image watermark whose file exists but does not decode: the recording goes on without it
+// and says so on the standard error; a missing file is no watermark at all and says nothing.
+TEST_F(MarowenRecord, AnUnreadableWatermarkImageIsReportedAndTheRecordingGoesOn) {
+    const QString broken = File("broken.png");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1a\n not really a picture");
+    }
+    const struct {
+        QString image;
+        bool said;
+    } cases[] = {{broken, true}, {File("missing.png"), false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString config = File(QString("config%1").arg(n));
+        QDir().mkpath(config + "/Marowen");
+        {
+            QFile f(config + "/Marowen/Marowen60.ini");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[General]\r\nWMark_ImageFileName=" + c.image.toUtf8() + "\r\n");
+        }
+        const QString file = File(QString("mark%1.wmv").arg(n++));
+        const TRun run = RunRecorder({"--area", "0,0,320,240", "--rate", "10", "--audio", "None",
+                                      "--duration", "1", "--output", file},
+                                     config);
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_GE(CountVideoFrames(file), 5);
+        const QString line =
+            QString("The watermark image %1 cannot be read; recording without it").arg(c.image);
+        EXPECT_EQ(run.Err.contains(line), c.said) << run.Err.toStdString();
+    }
+}
+
 TEST_F(MarowenRecord, AReachedSizeLimitStopsTheRecording) {
     const QRect area(300, 300, 640, 480);
     TNoiseWindow noise(area);

@@ -14,6 +14,7 @@
 #include "options/runtime_values.h"
 #include "platform/screen_grabber.h"
 #include "platform/test_windows.h"
+#include "widgets/message_box.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -343,6 +344,36 @@ TEST_F(ToolBarRecordingTest, FailedStartShowsItsErrorAndStaysReady) {
     Run(600);
     EXPECT_FALSE(FBorder->isVisible());
     EXPECT_EQ(FShell.Completed, 0);
+}
+
+// An image watermark whose file does not decode: the recording goes on without it and the
+// user is told once, naming the file.
+TEST_F(ToolBarRecordingTest, UnreadableWatermarkImageIsToldAndTheRecordingGoesOn) {
+    const QString broken = FDir.filePath(u"broken.png"_s);
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1a\n not really a picture");
+    }
+    Options().WMark_ImageFileName = broken;
+    QList<TMessageBoxCall> boxes;
+    SetMessageSinkForTesting([&](const TMessageBoxCall& call) {
+        boxes.append(call);
+        return QMessageBox::Ok;
+    });
+    LaunchArea(QRect(100, 100, 320, 240));
+    ASSERT_TRUE(FBar->Job().Working()) << FShell.Errors.join(u' ').toStdString();
+    Run(1000);
+    EXPECT_TRUE(FBar->Job().Working());
+    FBar->SBtnStopClick();
+    EXPECT_TRUE(WaitForEnd());
+    SetMessageSinkForTesting({});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].Text, u"水印图片无法读取，本次录制不加图片水印。\n"_s + broken);
+    EXPECT_EQ(boxes[0].Icon, QMessageBox::Warning);
+    EXPECT_TRUE(FShell.Errors.isEmpty());
+    EXPECT_EQ(FShell.Completed, 1);
+    EXPECT_GE(CountVideoFrames(Runtime().OutputFileName), 5);
 }
 
 // Window mode: the border follows the window; full screen: the border stays hidden, the

@@ -22,6 +22,13 @@ TCaptureGeometryInput WindowInput(TWindowHandle handle, std::optional<TScreenRec
     return in;
 }
 
+// The screen as a primary monitor right of another one.
+TCaptureGeometryInput OnRightMonitor(TCaptureGeometryInput in) {
+    in.ScreenLeft = 1280;
+    in.ScreenTop = 56;
+    return in;
+}
+
 TCaptureGeometryInput CameraInput() {
     TCaptureGeometryInput in = Input(3, {5, 5, 100, 100}, "1280*720 (720P)");
     in.OutputWidth = 640;
@@ -40,6 +47,12 @@ TEST(ComputeCaptureGeometry, EdgeCases) {
         {"full screen, Auto: the screen's own size",
          Input(2, {}, "Auto"),
          {0, 0, 1920, 1080, 1920, 1080, 0, 0, 1920, 1080, NoWindow}},
+        {"full screen on a monitor right of another: grabbed at its place",
+         OnRightMonitor(Input(2, {}, "Auto")),
+         {1280, 56, 1920, 1080, 1920, 1080, 0, 0, 1920, 1080, NoWindow}},
+        {"area on that monitor: where the area says",
+         OnRightMonitor(Input(0, {100, 200, 500, 300}, "Auto")),
+         {100, 200, 500, 300, 544, 306, 22, 3, 500, 300, NoWindow}},
         {"area 500x300: 16:9 grid",
          Input(0, {100, 200, 500, 300}, "Auto"),
          {100, 200, 500, 300, 544, 306, 22, 3, 500, 300, NoWindow}},

@@ -516,6 +516,24 @@ TEST_F(RecordingJob, StartsAgainAfterAFailedStart) {
     EXPECT_GE(CountVideoFrames(file), 7);
 }
 
+// Only the ringtone maker writes MP3: libraries without its encoder and muxer still record
+// the formats that do not use them.
+TEST_F(RecordingJob, RecordsWithoutTheMp3Parts) {
+    SetArea({0, 0, 320, 240});
+    FRequest.AudioDevice = "None";
+    for (const char* type : {"WMV", "MP4"}) {
+        SCOPED_TRACE(type);
+        const QString file = OutputFile(QStringLiteral("nomp3.") + QString(type).toLower());
+        FRequest.VideoType = type;
+        TRecordingJob job;
+        TJobEvents events(job);
+        job.Encoder().SetUnavailableForTesting({"libmp3lame", "mp3"});
+        Record(job, events, 1);
+        EXPECT_EQ(job.LastError().Code, 0);
+        EXPECT_GE(CountVideoFrames(file), 7);
+    }
+}
+
 // A start asked for while recording is refused, and the recording goes on grabbing the
 // screen: the window closed after it is gone from the last frames.
 TEST_F(RecordingJob, AStartWhileRecordingIsRefusedAndTheRecordingGoesOn) {

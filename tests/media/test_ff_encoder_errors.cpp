@@ -15,13 +15,40 @@ TEST_F(EncoderErrors, LoadAVLibNamesWhatIsMissing) {
     ASSERT_TRUE(encoder.LoadAVLib()) << encoder.LastErrMsg().toStdString();
     EXPECT_TRUE(encoder.AVLibLoaded());
 
-    TFFEncoder lacking;
-    lacking.SetUnavailableForTesting({"libmp3lame", "flv"});
-    EXPECT_FALSE(lacking.LoadAVLib());
-    EXPECT_FALSE(lacking.AVLibLoaded());
-    EXPECT_TRUE(lacking.LastErrMsg().contains("encoder libmp3lame"));
-    EXPECT_TRUE(lacking.LastErrMsg().contains("muxer flv"));
-    EXPECT_FALSE(lacking.LastErrMsg().contains("wmav2"));
+    // Each use checks what its own format needs, and only that.
+    const struct {
+        QStringList unavailable;
+        const char* format;
+        QStringList said; // empty: loads
+    } cases[] = {
+        {{"libmp3lame", "mp3"}, "WMV", {}},
+        {{"libmp3lame", "mp3"}, "MP4", {}},
+        {{"libmp3lame", "mp3"}, "MOV", {}},
+        {{"libmp3lame", "mp3"}, "", {}},
+        {{"libmp3lame", "mp3"}, "MP3", {"encoder libmp3lame", "muxer mp3"}},
+        {{"msmpeg4"}, "WMV", {"encoder msmpeg4"}},
+        {{"msmpeg4"}, "MP4", {}},
+        {{"aac"}, "MOV", {"encoder aac"}},
+        {{"flv"}, "FLV", {"muxer flv"}},
+        {{"asf"}, "wmv", {"muxer asf"}},
+        {{}, "MKV", {"format MKV"}},
+    };
+    for (const auto& c : cases) {
+        TFFEncoder lacking;
+        lacking.SetUnavailableForTesting(c.unavailable);
+        const bool loaded = lacking.LoadAVLib(QString(), QString::fromLatin1(c.format));
+        EXPECT_EQ(loaded, c.said.isEmpty())
+            << c.format << " " << lacking.LastErrMsg().toStdString();
+        EXPECT_EQ(lacking.AVLibLoaded(), loaded) << c.format;
+        for (const QString& s : c.said)
+            EXPECT_TRUE(lacking.LastErrMsg().contains(s))
+                << c.format << ": " << lacking.LastErrMsg().toStdString();
+    }
+    // A success for one format does not cover the next one.
+    TFFEncoder both;
+    both.SetUnavailableForTesting({"libmp3lame"});
+    EXPECT_TRUE(both.LoadAVLib(QString(), "WMV"));
+    EXPECT_FALSE(both.LoadAVLib(QString(), "MP3"));
 }
 
 TEST_F(EncoderErrors, AddTaskFailsWithAMessageThatSaysWhat) {

@@ -52,7 +52,7 @@ TEST(AreaFrame, OuterRectangleAndItsArea) {
 }
 
 TEST(AreaFrame, DroppedFrameKeepsTheAreaOnTheScreen) {
-    const QSize screen(1920, 1080);
+    const QRect screen(0, 0, 1920, 1080);
     const struct {
         QRect frame;
         QPoint topLeft;
@@ -69,6 +69,13 @@ TEST(AreaFrame, DroppedFrameKeepsTheAreaOnTheScreen) {
     for (const auto& c : cases)
         EXPECT_EQ(ClampedFrameTopLeft(c.frame, screen), c.topLeft)
             << c.frame.x() << "," << c.frame.y();
+    // A primary monitor right of another: its own edges hold, not the origin's.
+    const QRect right(1280, 0, 1920, 1080);
+    for (const auto& c : cases)
+        EXPECT_EQ(ClampedFrameTopLeft(c.frame.translated(1280, 0), right),
+                  c.topLeft + QPoint(1280, 0))
+            << c.frame.x() << "," << c.frame.y();
+    EXPECT_EQ(ClampedFrameTopLeft({100, 100, 204, 154}, right), QPoint(1278, 100));
 }
 
 TEST(AreaFrame, DragStartsBeyondFivePixelsWithTheLeftButtonAlone) {

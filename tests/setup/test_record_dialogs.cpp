@@ -425,7 +425,7 @@ TEST_F(RecordDialogTest, CameraDeclinedNoAudioPromptEnablesStartAgain) {
 
 TEST(RecordPlacement, ToolBarAndBorderFollowTheTarget) {
     const QSize toolBar(280, 30);
-    const QSize screen(1920, 1080);
+    const QRect screen(0, 0, 1920, 1080);
     struct Case {
         TRecordTarget target;
         QRect rect;
@@ -446,9 +446,25 @@ TEST(RecordPlacement, ToolBarAndBorderFollowTheTarget) {
         EXPECT_EQ(place.ToolBar, c.toolBar) << int(c.target) << " " << c.rect.top();
         EXPECT_EQ(place.Border, c.border) << int(c.target) << " " << c.rect.top();
     }
-    EXPECT_EQ(PlaceRecordWindows(TRecordTarget::Camera, QRect(), QSize(281, 30), QSize(1366, 768))
-                  .ToolBar,
-              QPoint(542, 0));
+    EXPECT_EQ(
+        PlaceRecordWindows(TRecordTarget::Camera, QRect(), QSize(281, 30), QRect(0, 0, 1366, 768))
+            .ToolBar,
+        QPoint(542, 0));
+    // The screen as a primary monitor right of another and lower than the root's top.
+    const QRect right(1280, 56, 1920, 1024);
+    const struct {
+        TRecordTarget target;
+        QRect rect;
+        QPoint toolBar;
+    } offset[] = {
+        {TRecordTarget::Area, QRect(1500, 60, 320, 240), {1496, 308}}, // no room above
+        {TRecordTarget::Area, QRect(1500, 200, 320, 240), {1496, 162}},
+        {TRecordTarget::FullScreen, right, {1280, 1180}},
+        {TRecordTarget::Camera, QRect(), {2100, 56}},
+    };
+    for (const auto& c : offset)
+        EXPECT_EQ(PlaceRecordWindows(c.target, c.rect, toolBar, right).ToolBar, c.toolBar)
+            << int(c.target);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <algorithm>
 #include <cstring>
@@ -74,6 +75,9 @@ X11ScreenGrabber::X11ScreenGrabber(const TScreenGrabberSettings& settings) {
     FHasXFixes = XFixesQueryExtension(FDisplay, &eventBase, &errorBase) &&
                  XFixesQueryVersion(FDisplay, &major, &minor) && major >= 1;
     FHasShape = XShapeQueryExtension(FDisplay, &eventBase, &errorBase);
+    FHasMonitors = XRRQueryExtension(FDisplay, &eventBase, &errorBase) &&
+                   XRRQueryVersion(FDisplay, &major, &minor) &&
+                   (major > 1 || (major == 1 && minor >= 5));
     FShmUsable = settings.AllowSharedMemory && XShmQueryExtension(FDisplay);
     FTrap->Sync();
     FTrap->Clear();
@@ -104,6 +108,35 @@ QSize X11ScreenGrabber::ScreenSize() {
     if (!FDisplay || !RefreshScreenSize())
         return {};
     return {FScreenWidth, FScreenHeight};
+}
+
+TScreenRect X11ScreenGrabber::PrimaryMonitor() {
+    if (!FDisplay || !RefreshScreenSize())
+        return {};
+    const TScreenRect root{0, 0, FScreenWidth, FScreenHeight};
+    if (!FHasMonitors)
+        return root;
+    int count = 0;
+    FTrap->Clear();
+    XRRMonitorInfo* monitors = XRRGetMonitors(FDisplay, FRoot, True, &count);
+    if (!monitors)
+        return root;
+    TScreenRect chosen = root;
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        // A monitor that lies wholly off the root (a stale layout) is no screen to record.
+        TScreenRect rect{monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height};
+        if (!Intersect(rect, FScreenWidth, FScreenHeight, rect))
+            continue;
+        if (!found || monitors[i].primary) {
+            chosen = rect;
+            found = true;
+            if (monitors[i].primary)
+                break;
+        }
+    }
+    XRRFreeMonitors(monitors);
+    return chosen;
 }
 
 bool X11ScreenGrabber::Grab(const TScreenRect& rect, TGrabbedImage& image) {

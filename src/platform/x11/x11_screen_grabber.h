@@ -24,6 +24,7 @@ public:
     bool IsOpen() const { return FDisplay != nullptr; }
 
     QSize ScreenSize() override;
+    TScreenRect PrimaryMonitor() override;
     bool Grab(const TScreenRect& rect, TGrabbedImage& image) override;
     bool UsesSharedMemory() const override { return FShmUsable; }
     bool GrabCursor(TCursorImage& cursor) override;
@@ -71,6 +72,7 @@ private:
     Atom FWmStateAtom = 0;
     bool FHasXFixes = false;
     bool FHasShape = false;
+    bool FHasMonitors = false; // RandR 1.5 monitor objects
 
     bool FShmUsable = false;
     XShmSegmentInfo FShmInfo{};
