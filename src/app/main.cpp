@@ -1,6 +1,7 @@
 #include "app/fm_main.h"
 #include "app/long_lived_windows.h"
 #include "app/platform_hotkey_claims.h"
+#include "app/recording_recovery.h"
 #include "widgets/message_box.h"
 #include "app/single_instance.h"
 
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &TSingleInstance::ActivateRequested, FmMain,
                      [] { FmMain->BringToFront(); });
     FmMain->show();
+    TRecordingRecovery recovery;
+    recovery.Start(FmMain);
     const int result = app.exec();
     UninstallGlobalHotkeys();
     DestroyLongLivedWindows();

@@ -1,6 +1,7 @@
 #include "cli/command_line_recorder.h"
 #include "cli/record_arguments.h"
 #include "cli/stop_signals.h"
+#include "engine/recording_notes.h"
 #include "platform/capture_devices.h"
 
 #include <QGuiApplication>
@@ -31,6 +32,17 @@ void ListDevices() {
     Print(stdout, text);
 }
 
+// Recordings that a crash or a kill cut short are finished before a new one starts.
+void RecoverCutShortRecordings() {
+    for (const TRecoveredRecording& r : RecoverInterruptedRecordings(RecordingNotesFolder()))
+        Print(stderr, r.Recovered
+                          ? QStringLiteral("marowen-record: recovered the interrupted recording %1\n")
+                                .arg(r.FileName)
+                          : QStringLiteral("marowen-record: the interrupted recording %1 could not "
+                                           "be recovered and was left as it is: %2\n")
+                                .arg(r.FileName, r.Reason));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -59,6 +71,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    RecoverCutShortRecordings();
     TCommandLineRecorder::LoadSettings();
     TStopSignals signals;
     TCommandLineRecorder recorder;

@@ -3,6 +3,7 @@
 #include "engine/build_output_options.h"
 #include "engine/frame_composer.h"
 #include "engine/frame_pacer.h"
+#include "engine/recording_notes.h"
 #include "engine/watermark_painter.h"
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
@@ -71,6 +72,14 @@ struct TRecordingJob::TImpl {
     mutable std::mutex WatermarkMutex; // the bitmap is freed on the encoder's thread
     QImage WatermarkBmp;
 
+    // The note that lets the next start finish this recording if the process dies.
+    std::mutex NoteMutex;
+    std::unique_ptr<TRecordingNote> Note;
+    void SetNote(std::unique_ptr<TRecordingNote> note) {
+        std::lock_guard lock(NoteMutex);
+        Note = std::move(note);
+    }
+
     // FPauseFlag: read by the default sound input on its own thread.
     TPauseFlag PauseFlag;
     std::atomic<bool> Ended{false}; // the final termination report of the last start came
@@ -97,6 +106,7 @@ struct TRecordingJob::TImpl {
     bool FailAndRemove(int taskIndex, int code) {
         const QString message = FFEncoder.LastErrMsg();
         FFEncoder.RemoveTask(taskIndex);
+        SetNote(nullptr);
         return Fail(code, message);
     }
 
@@ -212,6 +222,8 @@ struct TRecordingJob::TImpl {
         // Every task has ended, so the frame handler is done with the screen connection and
         // its shared memory; an idle program does not keep them.
         Composer.reset();
+        // The file is finished (or its failure is reported): nothing is left to recover.
+        SetNote(nullptr);
         Ended = true;
         Raise([this, info, recording = Route->Current.load()] {
             Route->Ended = recording;
@@ -318,6 +330,11 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     output.VideoInputHook = fields.VideoInputHook;
     if (d.FFEncoder.SetOutput(task, r.OutputFileName, output) < 0)
         return d.FailAndRemove(task, RecordingOutputFailed);
+    {
+        QString noteError; // without a note the recording still goes on
+        d.SetNote(TRecordingNote::Create(RecordingNotesFolder(),
+                                         QFileInfo(r.OutputFileName).absoluteFilePath(), noteError));
+    }
 
     // The frame handler's parts for this recording.
     if (screen) {

@@ -169,7 +169,9 @@ bool TEncodeTask::BuildOutput(const QString& AFileName, const TOutputOptions& AO
     QStringList streams;
     for (const TStreamEncoder* s : out->Streams)
         streams << s->Description();
-    if (!out->Muxer->OpenFile(ATestDisk, streams.join(QStringLiteral(" and ")), AError))
+    const auto mode = AOptions.ReplaceExisting ? TOutputFileWriter::TMode::MayReplace
+                                               : TOutputFileWriter::TMode::CreateNew;
+    if (!out->Muxer->OpenFile(mode, ATestDisk, streams.join(QStringLiteral(" and ")), AError))
         return false;
     if (!SelectInputStreams(*out, AError))
         return false;

@@ -28,6 +28,9 @@ struct TOutputOptions {
     bool FrameInputHook = false;     // not supported: must be false
     bool FrameOutputHook = false;    // not supported: must be false
     bool Join = false;               // not supported: must be false
+    // The output may replace an existing file (the user chose to); otherwise it is created and
+    // a file or link at its name fails the output.
+    bool ReplaceExisting = false;
     int64_t Tag = 0;
     int32_t Data = 0;
 };

@@ -12,23 +12,35 @@ constexpr int BufferSize = 32768;
 }
 
 std::unique_ptr<TOutputFileWriter>
-TOutputFileWriter::Open(const QString& AFileName, const TTestDisk& ATestDisk, QString& AError) {
+TOutputFileWriter::Open(const QString& AFileName, TMode AMode, const TTestDisk& ATestDisk,
+                        QString& AError) {
     std::unique_ptr<TOutputFileWriter> w(new TOutputFileWriter);
     w->FFileName = AFileName;
     const QByteArray path = AFileName.toUtf8();
     struct stat st {};
-    const bool existed = ::stat(path.constData(), &st) == 0;
+    const bool existed = ::lstat(path.constData(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode)) {
         AError = QStringLiteral("Cannot write the output \"%1\" (it is a folder)").arg(AFileName);
         return nullptr;
     }
-    w->FFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool createNew = AMode == TMode::CreateNew;
+    // O_EXCL also refuses a symbolic link at the name, dangling or not.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (createNew ? O_EXCL | O_NOFOLLOW : 0);
+    w->FFd = ::open(path.constData(), flags, 0644);
     if (w->FFd < 0) {
-        AError = QStringLiteral("Cannot write the output \"%1\" (%2)")
-                     .arg(AFileName, QString::fromLocal8Bit(std::strerror(errno)));
+        if (createNew && errno == EEXIST)
+            AError = QStringLiteral("Cannot write the output \"%1\": a file of that name "
+                                    "appeared and was left as it is")
+                         .arg(AFileName);
+        else
+            AError = QStringLiteral("Cannot write the output \"%1\" (%2)")
+                         .arg(AFileName, QString::fromLocal8Bit(std::strerror(errno)));
         return nullptr;
     }
-    w->FCreated = !existed;
+    w->FCreated = createNew || !existed;
+    w->FTruncateAtFirstWrite = !createNew;
+    if (createNew)
+        SyncFolderOf(AFileName);
     if (ATestDisk.DiskBytes >= 0)
         w->FTestDiskBytes = ATestDisk.DiskBytes;
     if (ATestDisk.ReserveBytes >= 0)
@@ -90,9 +102,9 @@ int TOutputFileWriter::Write(const uint8_t* ABuffer, int ASize) {
     if (FWriteError)
         return AVERROR(FWriteError);
     if (!FWritten) {
-        // Only now is the old content of an existing file given up.
         FWritten = true;
-        if (::ftruncate(FFd, 0) != 0) {
+        // Only now is the old content of a replaced file given up.
+        if (FTruncateAtFirstWrite && ::ftruncate(FFd, 0) != 0) {
             FWriteError = errno;
             return AVERROR(FWriteError);
         }
@@ -155,6 +167,11 @@ bool TOutputFileWriter::Finish(QString& AError) {
     avio_flush(FContext);
     ReleaseReserve();
     bool ok = FWriteError == 0;
+    // The file is reported finished only once it is on the disk.
+    if (ok && ::fsync(FFd) != 0 && errno != EINVAL && errno != EROFS) {
+        FWriteError = errno;
+        ok = false;
+    }
     if (::close(FFd) != 0)
         ok = false;
     FFd = -1;
@@ -163,4 +180,15 @@ bool TOutputFileWriter::Finish(QString& AError) {
                      .arg(FFileName,
                           QString::fromLocal8Bit(std::strerror(FWriteError ? FWriteError : errno)));
     return ok;
+}
+
+void SyncFolderOf(const QString& AFileName) {
+    const qsizetype slash = AFileName.lastIndexOf(u'/');
+    const QByteArray folder =
+        slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : AFileName.left(slash).toUtf8());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }

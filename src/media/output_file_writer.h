@@ -10,8 +10,11 @@
 // of the file), so that a disk that fills up still leaves room for the trailer. When the
 // reserve cannot grow any more the writer reports SpaceLow() and the task ends the file.
 //
-// The file is opened without truncating it; it is emptied at the first write, and removed
-// again if it was created here and nothing was ever written. One thread uses a writer.
+// A new output is created exclusively: a file or a symbolic link that appeared at the name
+// is neither written nor followed. An output that may replace a file (the user chose so) is
+// opened without truncating it and emptied at the first write. Either is removed again if it
+// was created here and nothing was ever written. Finish puts the file on the disk (fsync)
+// before it reports success. One thread uses a writer.
 class TOutputFileWriter {
 public:
     // For tests: a disk with ADiskBytes free (the reserve counts), reserve of AReserveBytes.
@@ -20,7 +23,9 @@ public:
         int64_t ReserveBytes = -1;
     };
 
-    static std::unique_ptr<TOutputFileWriter> Open(const QString& AFileName,
+    enum class TMode { CreateNew, MayReplace };
+
+    static std::unique_ptr<TOutputFileWriter> Open(const QString& AFileName, TMode AMode,
                                                    const TTestDisk& ATestDisk, QString& AError);
     ~TOutputFileWriter();
 
@@ -30,7 +35,8 @@ public:
     bool SpaceLow() const { return FSpaceLow; }
     // The errno of the first failed write, 0 if none.
     int WriteError() const { return FWriteError; }
-    // Flushes, gives back the reserve beyond the end and closes. False with AError on failure.
+    // Flushes, gives back the reserve beyond the end, syncs and closes. False with AError on
+    // failure.
     bool Finish(QString& AError);
 
 private:
@@ -44,6 +50,7 @@ private:
     QString FFileName;
     int FFd = -1;
     bool FCreated = false;
+    bool FTruncateAtFirstWrite = false;
     bool FWritten = false;
     AVIOContext* FContext = nullptr;
     int64_t FPos = 0;
@@ -55,3 +62,6 @@ private:
     bool FSpaceLow = false;
     int FWriteError = 0;
 };
+
+// Puts the folder entry of AFileName (a creation or a rename) on the disk. Best effort.
+void SyncFolderOf(const QString& AFileName);

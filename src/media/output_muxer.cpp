@@ -1,6 +1,13 @@
 #include "media/output_muxer.h"
 
+#include "media/output_rewriter.h"
+
+#include <QFileInfo>
 #include <algorithm>
+
+namespace {
+constexpr int64_t PushIntervalUs = 1000000;
+}
 
 TOutputMuxer::~TOutputMuxer() {
     if (FContext) {
@@ -40,6 +47,7 @@ std::unique_ptr<TOutputMuxer> TOutputMuxer::Create(const AVOutputFormat* AFormat
     }
     if (AStrict)
         muxer->FContext->strict_std_compliance = *AStrict;
+    muxer->FFragmented = IsFragmentedWhileRecording(AFormat);
     return muxer;
 }
 
@@ -54,14 +62,23 @@ AVStream* TOutputMuxer::AddStream(const AVCodecContext* AEncoder) {
     return stream;
 }
 
-bool TOutputMuxer::OpenFile(const TOutputFileWriter::TTestDisk& ATestDisk, const QString& AStreams,
+bool TOutputMuxer::OpenFile(TOutputFileWriter::TMode AMode,
+                            const TOutputFileWriter::TTestDisk& ATestDisk, const QString& AStreams,
                             QString& AError) {
-    FWriter = TOutputFileWriter::Open(FFileName, ATestDisk, AError);
+    FWriter = TOutputFileWriter::Open(FFileName, AMode, ATestDisk, AError);
     if (!FWriter)
         return false;
     FContext->pb = FWriter->Context();
     TakeAvLogError();
-    const int err = avformat_init_output(FContext, nullptr);
+    AVDictionary* options = nullptr;
+    // A fragment every second. The index is written with the first fragment, once every
+    // stream has data (delay_moov: so it keeps the edit lists that a standard file has).
+    if (FFragmented) {
+        av_dict_set(&options, "movflags", "+delay_moov", 0);
+        av_dict_set_int(&options, "frag_duration", PushIntervalUs, 0);
+    }
+    const int err = avformat_init_output(FContext, &options);
+    av_dict_free(&options);
     if (err < 0) {
         AError = QStringLiteral("Cannot put %1 into the %2 container \"%3\"%4")
                      .arg(AStreams, QString::fromUtf8(FContext->oformat->name), FFileName,
@@ -74,10 +91,22 @@ bool TOutputMuxer::OpenFile(const TOutputFileWriter::TTestDisk& ATestDisk, const
 bool TOutputMuxer::WriteHeader(QString& AError) {
     TakeAvLogError();
     const int err = avformat_write_header(FContext, nullptr);
-    if (err < 0)
+    if (err < 0) {
         AError =
             QStringLiteral("Cannot write the header of \"%1\"%2").arg(FFileName, AvReason(err));
-    return err >= 0;
+        return false;
+    }
+    FHeaderWritten = true;
+    avio_flush(FContext->pb);
+    return true;
+}
+
+void TOutputMuxer::PushToFile() {
+    // A fragmented file is written out by the muxer itself, fragment by fragment.
+    if (FFragmented || FWrittenUs - FPushedUs < PushIntervalUs)
+        return;
+    FPushedUs = FWrittenUs;
+    avio_flush(FContext->pb);
 }
 
 bool TOutputMuxer::WritePacket(AVPacket* APacket, const AVCodecContext* AEncoder,
@@ -90,6 +119,7 @@ bool TOutputMuxer::WritePacket(AVPacket* APacket, const AVCodecContext* AEncoder
     if (APacket->pts != AV_NOPTS_VALUE)
         FWrittenUs = std::max(FWrittenUs, av_rescale_q(APacket->pts + APacket->duration,
                                                        AEncoder->time_base, MicrosecondBase));
+    FPacketBytes += APacket->size;
     av_packet_rescale_ts(APacket, AEncoder->time_base, AStream->time_base);
     const int err =
         FDirect ? av_write_frame(FContext, APacket) : av_interleaved_write_frame(FContext, APacket);
@@ -97,6 +127,7 @@ bool TOutputMuxer::WritePacket(AVPacket* APacket, const AVCodecContext* AEncoder
         FErrorCode = err;
         return false;
     }
+    PushToFile();
     if (FWriter->SpaceLow())
         FDiskFull = true;
     return true;
@@ -121,6 +152,7 @@ void TOutputMuxer::SetError(int AError, bool AKeepFirst) {
 QString TOutputMuxer::Finish() {
     QString closeError;
     const bool closed = FWriter->Finish(closeError);
+    FFinishedSize = FWriter->Size();
     if (FDiskFull)
         return QStringLiteral("The disk is full: \"%1\" was ended and closed").arg(FFileName);
     if (FWriter->WriteError())
@@ -130,5 +162,18 @@ QString TOutputMuxer::Finish() {
         return QStringLiteral("Encoding \"%1\" failed%2").arg(FFileName, AvReason(FErrorCode));
     if (!closed)
         return closeError;
+    if (FFragmented && FHeaderWritten && FWriter->Size() > 0) {
+        const TRewriteResult rewrite = RewriteOutputFile(FFileName, FContext->oformat, false);
+        if (!rewrite.Ok)
+            return rewrite.Error +
+                   QStringLiteral("; the file as it was recorded is kept and plays");
+        FFinishedSize = QFileInfo(FFileName).size();
+    }
     return QString();
+}
+
+int64_t TOutputMuxer::Size() const {
+    if (FFinishedSize >= 0)
+        return FFinishedSize;
+    return FFragmented ? std::max(FWriter->Size(), FPacketBytes) : FWriter->Size();
 }

@@ -10,6 +10,10 @@
 // streams and hand it their packets; packets pass through the interleaver until only one
 // stream is left open (EndInterleaving), then go straight to the file. A failed write or a
 // disk that is filling up makes Failed() true, and the task ends the file.
+//
+// What is written reaches the file at least every second of output, so that a process that
+// dies loses at most about that much: MP4 and MOV are written as fragments (one per second)
+// and rewritten into a standard file by Finish; the others are flushed.
 // Set up on the owner thread; the task's worker writes.
 class TOutputMuxer {
 public:
@@ -34,8 +38,8 @@ public:
     AVStream* AddStream(const AVCodecContext* AEncoder);
     // Checks the file (it is emptied only when the task writes) and the streams against the
     // container. AStreams names the streams for the message ("mpeg4 video and aac sound").
-    bool OpenFile(const TOutputFileWriter::TTestDisk& ATestDisk, const QString& AStreams,
-                  QString& AError);
+    bool OpenFile(TOutputFileWriter::TMode AMode, const TOutputFileWriter::TTestDisk& ATestDisk,
+                  const QString& AStreams, QString& AError);
 
     // Worker thread.
     bool WriteHeader(QString& AError);
@@ -44,8 +48,9 @@ public:
     // Empties the interleaver; later packets go straight to the file.
     void EndInterleaving();
     void WriteTrailer();
-    // Gives the writer's reserve back and closes the file; the failure of the output, if any,
-    // in words ("" when it was written and closed well).
+    // Gives the writer's reserve back and closes the file, then rewrites a fragmented file into
+    // a standard one; the failure of the output, if any, in words ("" when it was written and
+    // closed well). A failed rewrite leaves the fragmented file, which plays.
     QString Finish();
 
     bool Failed() const { return FErrorCode != 0 || FDiskFull; }
@@ -53,18 +58,26 @@ public:
     // The first failure wins when AKeepFirst, otherwise the latest.
     void SetError(int AError, bool AKeepFirst = false);
     bool Interleaving() const { return !FDirect; }
-    // Bytes in the file so far.
-    int64_t Size() const { return FWriter->Size(); }
+    // Bytes in the file so far; while a fragment is being gathered, at least the bytes of the
+    // packets handed over (so that a size limit is seen in time); once finished, the file's.
+    int64_t Size() const;
     // Microseconds of output written so far.
     int64_t WrittenUs() const { return FWrittenUs; }
 
 private:
     TOutputMuxer() = default;
+    // Every second of output: the buffered bytes are written.
+    void PushToFile();
 
     QString FFileName;
     AVFormatContext* FContext = nullptr;
     std::unique_ptr<TOutputFileWriter> FWriter;
     int64_t FWrittenUs = 0;
+    int64_t FPacketBytes = 0;
+    int64_t FFinishedSize = -1;
+    int64_t FPushedUs = 0;
+    bool FFragmented = false;
+    bool FHeaderWritten = false;
     bool FDirect = false;
     int FErrorCode = 0;
     bool FDiskFull = false;

@@ -491,6 +491,7 @@ void TFmRingMake::BtnMakeRingClick() {
     const int64_t end = EndTime();
     TOutputOptions options;
     options.Options = RingtoneOutputOptions(start, end);
+    options.ReplaceExisting = true; // the save dialog asked before replacing
     FRingDuration = end - start;
     if (FFEncoder1->SetOutput(task, LOutFileName, options) < 0) {
         const QString error = FFEncoder1->LastErrMsg();

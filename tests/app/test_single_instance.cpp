@@ -1,3 +1,6 @@
+#include "engine/recording_notes.h"
+#include "media/media_test_support.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,7 +18,7 @@ namespace {
 
 const QString kNotice = u"提示\tMarowen同时只能运行一个程序，该软件已经有一个程序在运行。\n"_s;
 
-QString RunTool(const QString& program, const QStringList& args) {
+QString ToolOutput(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(10000);
@@ -26,7 +29,7 @@ QString RunTool(const QString& program, const QStringList& args) {
 QList<quint64> StackingOrder() {
     QList<quint64> ids;
     static const QRegularExpression line(u"^\\s+(0x[0-9a-f]+) "_s);
-    for (const QString& l : RunTool(u"xwininfo"_s, {u"-root"_s, u"-children"_s}).split(u'\n')) {
+    for (const QString& l : ToolOutput(u"xwininfo"_s, {u"-root"_s, u"-children"_s}).split(u'\n')) {
         const auto m = line.match(l);
         if (m.hasMatch())
             ids.append(m.captured(1).toULongLong(nullptr, 16));
@@ -36,7 +39,7 @@ QList<quint64> StackingOrder() {
 
 // The mapped main window of process `pid`, or 0.
 quint64 MainWindowOf(qint64 pid) {
-    const QString out = RunTool(u"xdotool"_s, {u"search"_s, u"--all"_s, u"--onlyvisible"_s,
+    const QString out = ToolOutput(u"xdotool"_s, {u"search"_s, u"--all"_s, u"--onlyvisible"_s,
                                                u"--pid"_s, QString::number(pid), u"--class"_s,
                                                u"^Marowen$"_s});
     return out.split(u'\n', Qt::SkipEmptyParts).value(0).toULongLong();
@@ -61,6 +64,7 @@ protected:
         env.insert(u"XDG_RUNTIME_DIR"_s, run);
         env.insert(u"MAROWEN_PRINT_MESSAGES"_s, u"1"_s);
         env.remove(u"QT_QPA_PLATFORM"_s);
+        env.remove(u"XDG_STATE_HOME"_s);
         return env;
     }
     void TearDown() override {
@@ -102,7 +106,7 @@ TEST_F(SingleInstanceTest, SecondCopyShowsTheNoticeRaisesTheFirstAndEnds) {
     QProcess* first = Start();
     const quint64 window = WaitForMainWindow(first);
     ASSERT_NE(window, 0u) << first->readAllStandardError().toStdString();
-    EXPECT_TRUE(RunTool(u"xprop"_s, {u"-id"_s, QString::number(window), u"WM_CLASS"_s})
+    EXPECT_TRUE(ToolOutput(u"xprop"_s, {u"-id"_s, QString::number(window), u"WM_CLASS"_s})
                     .contains(u"\"marowen\", \"Marowen\""_s));
 
     // A window of another session's copy opens over the running one.
@@ -166,6 +170,42 @@ TEST_F(SingleInstanceTest, ACopyThatDiedDoesNotBlockTheNextStart) {
 
     QProcess* next = Start();
     EXPECT_NE(WaitForMainWindow(next), 0u);
+    EXPECT_TRUE(QString::fromUtf8(next->readAllStandardOutput()).isEmpty());
+}
+
+// A recording whose recorder died is finished when the program starts, and said so once.
+TEST_F(SingleInstanceTest, AnInterruptedRecordingIsFinishedAtTheStartAndReportedOnce) {
+    const QString file = FHome.filePath(u"cut short.mp4"_s);
+    ASSERT_TRUE(RunFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x120:rate=10:d=3"_s,
+                           u"-c:v"_s, u"mpeg4"_s, u"-movflags"_s, u"frag_keyframe+empty_moov"_s,
+                           u"-frag_duration"_s, u"1000000"_s, file}));
+    const QString notes = FHome.filePath(u".local/state/marowen/recordings"_s);
+    {
+        // The same note as a recorder that died leaves: nobody holds it.
+        QString error;
+        const auto note = TRecordingNote::Create(notes, file, error);
+        ASSERT_TRUE(note) << error.toStdString();
+        ASSERT_TRUE(QFile::copy(note->NoteFile(), notes + u"/dead.rec"_s));
+    }
+
+    QProcess* first = Start();
+    ASSERT_NE(WaitForMainWindow(first), 0u);
+    QString out;
+    QDeadlineTimer deadline(20000);
+    while (!out.contains(file) && !deadline.hasExpired()) {
+        QTest::qWait(100);
+        out += QString::fromUtf8(first->readAllStandardOutput());
+    }
+    EXPECT_EQ(out, u"提示\t上次录制时程序意外中止，以下录制文件已恢复：\n"_s + file + u'\n');
+    EXPECT_TRUE(IsStandardMp4(TopLevelBoxes(file))) << TopLevelBoxes(file).join(u' ').toStdString();
+    EXPECT_EQ(CountVideoFrames(file), 30);
+    EXPECT_TRUE(QDir(notes).entryList(QDir::Files).isEmpty());
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(10000));
+
+    QProcess* next = Start();
+    ASSERT_NE(WaitForMainWindow(next), 0u);
+    QTest::qWait(1000);
     EXPECT_TRUE(QString::fromUtf8(next->readAllStandardOutput()).isEmpty());
 }
 

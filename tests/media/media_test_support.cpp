@@ -1,6 +1,7 @@
 #include "media_test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -346,4 +347,42 @@ bool TChildProcess::Wait(int ATimeoutMs, int* ACode) {
 void TChildProcess::Signal(int ASignal) {
     if (FPid > 0)
         ::kill(FPid, ASignal);
+}
+
+QStringList TopLevelBoxes(const QString& AFileName) {
+    QFile f(AFileName);
+    QStringList boxes;
+    if (!f.open(QIODevice::ReadOnly))
+        return boxes;
+    qint64 at = 0;
+    const qint64 size = f.size();
+    while (at + 8 <= size && f.seek(at)) {
+        const QByteArray head = f.read(16);
+        if (head.size() < 8)
+            break;
+        auto be = [&](int from, int bytes) {
+            quint64 v = 0;
+            for (int i = 0; i < bytes; ++i)
+                v = (v << 8) | quint8(head[from + i]);
+            return v;
+        };
+        quint64 length = be(0, 4);
+        boxes << QString::fromLatin1(head.mid(4, 4));
+        if (length == 1 && head.size() == 16)
+            length = be(8, 8);
+        else if (length == 0)
+            length = quint64(size - at);
+        if (length < 8)
+            break;
+        at += qint64(length);
+    }
+    return boxes;
+}
+
+bool IsStandardMp4(const QStringList& ABoxes) {
+    const qsizetype moov = ABoxes.indexOf(QStringLiteral("moov"));
+    return !ABoxes.isEmpty() && ABoxes.first() == QStringLiteral("ftyp") &&
+           ABoxes.count(QStringLiteral("moov")) == 1 &&
+           moov < ABoxes.indexOf(QStringLiteral("mdat")) && !ABoxes.contains(QStringLiteral("moof")) &&
+           !ABoxes.contains(QStringLiteral("mfra"));
 }

@@ -84,6 +84,10 @@ struct TProbe {
 TProbe Probe(const QString& AFileName);
 // Decoded video frames of the first video stream, -1 on failure.
 int CountVideoFrames(const QString& AFileName);
+// The types of the top-level boxes of an MP4 or MOV file, in file order ("ftyp", "moov", ...).
+QStringList TopLevelBoxes(const QString& AFileName);
+// Whether an MP4 or MOV file is a standard one: one index (moov) before the media, no fragments.
+bool IsStandardMp4(const QStringList& ABoxes);
 // The file decoded to mono signed 16-bit samples at ARate.
 QVector<int16_t> DecodeMono(const QString& AFileName, int ARate);
 // Frequency from zero crossings of samples in [AFromS, AToS).
