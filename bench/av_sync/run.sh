@@ -53,11 +53,7 @@ ffmpeg -nostdin -v error -y -f pulse -i avsync.monitor -re -f lavfi -i testsrc2=
   -t "$seconds" -c:a aac -ac 2 -ar 44100 -b:a 128k -c:v mpeg4 -b:v 1000k -r 15 "$work/ffmpeg.mp4"
 wait "$marowen"
 
-# "start end" of a stream of a file.
-span() {
-  ffprobe -v error -select_streams "$2" -show_entries stream=start_time,duration -of csv=p=0 "$1" |
-    awk -F, '{printf "%.3f %.3f\n", $1, $1 + $2}'
-}
+. "$root/bench/support/streams.sh" # span, av_end_offset_ms
 report() { # name file
   local a v
   a=$(span "$2" a:0); v=$(span "$2" v:0)
@@ -65,7 +61,7 @@ report() { # name file
     split(a, as, " "); split(v, vs, " ");
     printf "%-8s video %8.3f .. %8.3f s  audio %8.3f .. %8.3f s  audio end - video end %+7.1f ms\n",
       n, vs[1], vs[2], as[1], as[2], (as[2] - vs[2]) * 1000 }' >&2
-  awk -v a="$a" -v v="$v" 'BEGIN { split(a, as, " "); split(v, vs, " "); printf "%.1f\n", (as[2] - vs[2]) * 1000 }'
+  av_end_offset_ms "$2"
 }
 echo "$seconds s recordings (Marowen with a 3 s pause at $pause_at s), $(nproc) cores" >&2
 report ffmpeg "$work/ffmpeg.mp4" >/dev/null

@@ -1,16 +1,19 @@
 // A full-screen window whose whole picture changes 30 times a second: coloured bars that
-// scroll, a bouncing box and a frame counter. The content the recording benchmark grabs.
+// scroll, a bouncing box and a frame counter. The content the recording benchmarks grab.
+// Usage: bench_moving_content [MILLISECONDS between redraws, default 33]
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 class TMovingContent : public QRasterWindow {
 public:
-    TMovingContent() {
+    explicit TMovingContent(int intervalMs) {
         setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         setGeometry(screen()->geometry());
         FTimer.setTimerType(Qt::PreciseTimer);
@@ -18,7 +21,7 @@ public:
             ++FFrame;
             update();
         });
-        FTimer.start(33);
+        FTimer.start(intervalMs);
     }
 
 protected:
@@ -58,7 +61,8 @@ private:
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
-    TMovingContent window;
+    const int intervalMs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 33;
+    TMovingContent window(intervalMs);
     window.show();
     return app.exec();
 }

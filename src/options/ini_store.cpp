@@ -67,6 +67,9 @@ bool SplitKeyLine(const QString& line, QString& key, QString& value) {
     value = TrimBlanks(QStringView(line).mid(eq + 1));
     if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
+    // A stray carriage return inside a line reads as the blank that writing would make of it,
+    // so that a value read and saved reads back the same.
+    value.replace(u'\r', u' ');
     return true;
 }
 

@@ -64,6 +64,7 @@ TEST(IniStoreLookup, MatchesLikeTheProfileFunctions) {
                                   "Inner=a=b\n"
                                   "NoEquals\n"
                                   "Wide=\u3000x\u3000\n"
+                                  "StrayCr=a\rb\r\n"
                                   "[GENERAL]\nLater=1\n");
     const struct {
         const char* key;
@@ -76,6 +77,7 @@ TEST(IniStoreLookup, MatchesLikeTheProfileFunctions) {
         {"Inner", "a=b"},           // split at the first "="
         {"NoEquals", std::nullopt}, //
         {"Wide", "\u3000x\u3000"},  // only blanks and tabs are trimmed
+        {"StrayCr", "a b"},         // as writing would store it
         {"Later", std::nullopt},    // the first matching section only
         {"top", std::nullopt},      // lines before any section belong to none
     };
