@@ -5,8 +5,8 @@
 #include <vector>
 
 // The recordings in progress are noted in the per-user state folder, so that one cut short by
-// a crash, a kill or a power cut (of the program or of marowen-record) is finished at the next
-// start. A note is a file in RecordingNotesFolder() that names the output. Its owner keeps it
+// a crash or a kill (of the program or of marowen-record) is finished at the next start. A
+// note is a file in RecordingNotesFolder() that names the output. Its owner keeps it
 // locked (flock) while the recording runs: a note whose lock can be taken belongs to a process
 // that has died. Notes appear under their final name already locked.
 
