@@ -3,11 +3,13 @@
 #include <QList>
 #include <gtest/gtest.h>
 
+// "A=1|B=2": the variables the test's CMake entry names (generated for each test program).
+extern const char* const MarowenTestEnvironment;
+
 // Widget and painting code needs an application object; the platform plugin comes from
 // QT_QPA_PLATFORM (offscreen for unit tests, xcb under the test X server).
 int main(int argc, char** argv) {
-    // Variables the test's CMake entry names, as "A=1|B=2".
-    for (const QByteArray& pair : QByteArray(MAROWEN_TEST_ENV).split('|')) {
+    for (const QByteArray& pair : QByteArray(MarowenTestEnvironment).split('|')) {
         const int eq = pair.indexOf('=');
         if (eq > 0)
             qputenv(pair.left(eq).constData(), pair.mid(eq + 1));
