@@ -16,24 +16,8 @@ for p in ffmpeg ffprobe pulseaudio pacat pactl; do
   command -v $p >/dev/null || { echo "$p is needed (scripts/setup --test)" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/marowen-avsync.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -m 700 "$work/run"
-XDG_RUNTIME_DIR=$work/run HOME=$work env -u PULSE_SERVER pulseaudio -n --daemonize=no \
-  --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-null-sink sink_name=avsync sink_properties=device.description=AvSync" \
-  -L "module-native-protocol-unix socket=$work/run/native" >"$work/pulse.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$work/run/native
-for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; exit 1; }
+. "$root/bench/support/private_servers.sh" # work, pids, start_sound_server
+start_sound_server avsync AvSync
 
 # The tone, paced by the sink.
 ffmpeg -nostdin -v quiet -f lavfi -i "sine=frequency=1000:duration=$((seconds + 60))" \

@@ -15,25 +15,8 @@ for tool in Xvfb xdpyinfo ffmpeg ffprobe /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/marowen-bench.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=""
-for n in $(seq 200 300); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "No free X display number." >&2; exit 1; }
-Xvfb "$display" -screen 0 1920x1080x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+. "$root/bench/support/private_servers.sh" # work, pids, start_display
+start_display 200
 "$build/bench/record_vs_ffmpeg/bench_moving_content" >"$work/content.log" 2>&1 &
 pids+=($!)
 sleep 2
@@ -76,7 +59,7 @@ run_marowen() { # run number
 run_ffmpeg() { # run number
   /usr/bin/time -v -o "$work/ffmpeg.time" \
     ffmpeg -nostdin -y -v error -stats -f x11grab -framerate 25 -video_size 1920x1080 \
-    -i "$display" -t "$duration" -c:v msmpeg4 -b:v 10000k -r 25 "$work/ffmpeg.wmv" \
+    -i "$DISPLAY" -t "$duration" -c:v msmpeg4 -b:v 10000k -r 25 "$work/ffmpeg.wmv" \
     2>"$work/ffmpeg.err" || { cat "$work/ffmpeg.err" >&2; exit 1; }
   local stats
   stats=$(tr '\r' '\n' <"$work/ffmpeg.err" | grep 'drop=' | tail -1)

@@ -22,38 +22,13 @@ for tool in Xvfb xdpyinfo ffmpeg ffprobe pulseaudio pacat pactl; do
 done
 . "$root/bench/support/streams.sh" # span, av_end_offset_ms
 
-work=$(mktemp -d /tmp/marowen-soak.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=""
-for n in $(seq 240 340); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "No free X display number." >&2; exit 1; }
-Xvfb "$display" -screen 0 1920x1080x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+. "$root/bench/support/private_servers.sh" # work, pids, start_display, start_sound_server
+start_display 240
 "$build/bench/record_vs_ffmpeg/bench_moving_content" "$redraw_ms" >"$work/content.log" 2>&1 &
 pids+=($!)
 
 # The private sound server, its null sink's monitor the default input; a tone paced by the sink.
-mkdir -m 700 "$work/run"
-XDG_RUNTIME_DIR=$work/run HOME=$work env -u PULSE_SERVER pulseaudio -n --daemonize=no \
-  --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-null-sink sink_name=soak sink_properties=device.description=Soak" \
-  -L "module-native-protocol-unix socket=$work/run/native" >"$work/pulse.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$work/run/native
-for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; exit 1; }
+start_sound_server soak Soak
 pactl set-default-sink soak
 pactl set-default-source soak.monitor
 ffmpeg -nostdin -v quiet -f lavfi -i "sine=frequency=1000:duration=$((minutes * 60 + 60))" \

@@ -1,0 +1,39 @@
+# What the benchmark scripts start for themselves; source it. It makes the work folder $work,
+# removed at exit together with the programs started in the background (their ids in pids).
+
+work=$(mktemp -d /tmp/marowen-bench.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private 1920x1080 Xvfb on the first free display number from FIRST; exports DISPLAY.
+start_display() { # first
+  local display="" n
+  for n in $(seq "$1" $(($1 + 100))); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+  done
+  [ -n "$display" ] || { echo "No free X display number." >&2; exit 1; }
+  Xvfb "$display" -screen 0 1920x1080x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=$display
+  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+}
+
+# A private PulseAudio server with one null sink NAME (shown as DESCRIPTION); exports
+# PULSE_SERVER.
+start_sound_server() { # name description
+  mkdir -m 700 "$work/run"
+  XDG_RUNTIME_DIR=$work/run HOME=$work env -u PULSE_SERVER pulseaudio -n --daemonize=no \
+    --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-null-sink sink_name=$1 sink_properties=device.description=$2" \
+    -L "module-native-protocol-unix socket=$work/run/native" >"$work/pulse.log" 2>&1 &
+  pids+=($!)
+  export PULSE_SERVER=unix:$work/run/native
+  for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; exit 1; }
+}
