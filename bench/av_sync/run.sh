@@ -16,16 +16,10 @@ for p in ffmpeg ffprobe pulseaudio pacat pactl; do
   command -v $p >/dev/null || { echo "$p is needed (scripts/setup --test)" >&2; exit 1; }
 done
 
-. "$root/bench/support/private_servers.sh" # work, pids, start_sound_server
+. "$root/bench/support/private_servers.sh" # work, pids, start_sound_server, play_tone
 start_sound_server avsync AvSync
 
-# The tone, paced by the sink.
-ffmpeg -nostdin -v quiet -f lavfi -i "sine=frequency=1000:duration=$((seconds + 60))" \
-  -f s16le -ac 1 -ar 44100 - |
-  pacat --playback --device=avsync --rate=44100 --channels=1 --format=s16le --latency-msec=50 \
-    2>/dev/null &
-pids+=($!)
-sleep 2.5 # the null sink renders in small blocks from its next wake-up on
+play_tone avsync $((seconds + 60))
 
 pause_at=$((seconds / 3))
 "$tool" "$work/marowen.mp4" "$seconds" "audio=-1" \

@@ -22,7 +22,7 @@ for tool in Xvfb xdpyinfo ffmpeg ffprobe pulseaudio pacat pactl; do
 done
 . "$root/bench/support/streams.sh" # span, av_end_offset_ms
 
-. "$root/bench/support/private_servers.sh" # work, pids, start_display, start_sound_server
+. "$root/bench/support/private_servers.sh" # work, pids, start_display, start_sound_server, play_tone
 start_display 240
 "$build/bench/record_vs_ffmpeg/bench_moving_content" "$redraw_ms" >"$work/content.log" 2>&1 &
 pids+=($!)
@@ -31,12 +31,7 @@ pids+=($!)
 start_sound_server soak Soak
 pactl set-default-sink soak
 pactl set-default-source soak.monitor
-ffmpeg -nostdin -v quiet -f lavfi -i "sine=frequency=1000:duration=$((minutes * 60 + 60))" \
-  -f s16le -ac 1 -ar 44100 - |
-  pacat --playback --device=soak --rate=44100 --channels=1 --format=s16le --latency-msec=50 \
-    2>/dev/null &
-pids+=($!)
-sleep 2.5 # the null sink renders in small blocks from its next wake-up on
+play_tone soak $((minutes * 60 + 60))
 
 # marowen-record reads a private settings file whose store folder switches the frame log on.
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run

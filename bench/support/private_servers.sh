@@ -37,3 +37,14 @@ start_sound_server() { # name description
   for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; exit 1; }
 }
+
+# A 1000 Hz tone of SECONDS into the null sink NAME, paced by the sink; returns once the sink
+# plays it (the null sink renders in small blocks from its next wake-up on).
+play_tone() { # name seconds
+  ffmpeg -nostdin -v quiet -f lavfi -i "sine=frequency=1000:duration=$2" \
+    -f s16le -ac 1 -ar 44100 - |
+    pacat --playback --device="$1" --rate=44100 --channels=1 --format=s16le --latency-msec=50 \
+      2>/dev/null &
+  pids+=($!)
+  sleep 2.5
+}
