@@ -3,8 +3,10 @@
 # sink; Marowen (marowen_av_record) records 15 frames a second from its frame input and the
 # sound from the default input ("gdicapture", the sink's monitor) with a 3-second pause at a
 # third of the time, and, side by side in the same run, the ffmpeg command line records a
-# lavfi picture and the same monitor. For each file: where audio and video start and end, and
-# the audio end minus the video end; Marowen's offset in milliseconds is printed last.
+# lavfi picture and the same monitor. For each file: where audio and video start and end by the
+# stream headers, and where the recorded tone stops against the end of the last picture (both
+# recorders stop sound and picture at once, so drift shows there); Marowen's offset in
+# milliseconds is printed last.
 # Usage: bench/av_sync/run.sh [SECONDS]   (default 600; BUILD_DIR=build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,7 +33,7 @@ ffmpeg -nostdin -v error -y -f pulse -i avsync.monitor -re -f lavfi -i testsrc2=
   -t "$seconds" -c:a aac -ac 2 -ar 44100 -b:a 128k -c:v mpeg4 -b:v 1000k -r 15 "$work/ffmpeg.mp4"
 wait "$marowen"
 
-. "$root/bench/support/streams.sh" # span, av_end_offset_ms
+. "$root/bench/support/streams.sh" # span, sound_end_offset_ms
 report() { # name file
   local a v
   a=$(span "$2" a:0); v=$(span "$2" v:0)
@@ -39,7 +41,10 @@ report() { # name file
     split(a, as, " "); split(v, vs, " ");
     printf "%-8s video %8.3f .. %8.3f s  audio %8.3f .. %8.3f s  audio end - video end %+7.1f ms\n",
       n, vs[1], vs[2], as[1], as[2], (as[2] - vs[2]) * 1000 }' >&2
-  av_end_offset_ms "$2"
+  local offset
+  offset=$(sound_end_offset_ms "$2")
+  printf '%-8s the tone stops %+.1f ms from the end of the last picture\n' "$1" "$offset" >&2
+  echo "$offset"
 }
 echo "$seconds s recordings (Marowen with a 3 s pause at $pause_at s), $(nproc) cores" >&2
 report ffmpeg "$work/ffmpeg.mp4" >/dev/null

@@ -5,7 +5,8 @@
 # (VmRSS and VmHWM from /proc/<pid>/status) and the load average. At the end it prints the
 # memory per minute, the growth after the first minute (target under 5 MB), frames in the file
 # and skipped frames (the frame log), the file's duration and last the A/V offset at the end,
-# measured as bench/av_sync does (audio end minus video end; target within 40 ms).
+# measured as bench/av_sync does: where the recorded tone stops minus where the last picture
+# ends (target within 40 ms).
 # Usage: bench/soak/run.sh [MINUTES]   (default 10; the note's figure is 60)
 #   BUILD_DIR=build FORMAT=WMV RATE=15 (the program's defaults) REDRAW_MS=66 to change
 set -euo pipefail
@@ -20,7 +21,7 @@ cmake --build "$build" --target marowen-record bench_moving_content >/dev/null
 for tool in Xvfb xdpyinfo ffmpeg ffprobe pulseaudio pacat pactl; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
 done
-. "$root/bench/support/streams.sh" # span, av_end_offset_ms
+. "$root/bench/support/streams.sh" # span, av_end_offset_ms, sound_end_offset_ms
 
 . "$root/bench/support/private_servers.sh" # work, pids, start_display, start_sound_server, play_tone
 start_display 240
@@ -109,4 +110,5 @@ printf 'file %s: duration %.3f s, video %s s, audio %s s, %.1f MB\n' "$(basename
 awk -v a="$a" -v v="$v" 'BEGIN { split(a, as, " "); split(v, vs, " ");
   printf "audio duration - video duration %+.1f ms, audio start - video start %+.1f ms\n",
     (as[2] - as[1] - vs[2] + vs[1]) * 1000, (as[1] - vs[1]) * 1000 }'
-echo "A/V offset at the end (ms) $(av_end_offset_ms "$file")"
+echo "audio end - video end by the stream headers $(av_end_offset_ms "$file") ms"
+echo "A/V offset at the end (ms) $(sound_end_offset_ms "$file")"
