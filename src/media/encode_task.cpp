@@ -13,6 +13,8 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 constexpr auto ProgressInterval = std::chrono::milliseconds(500);
+// How long a stopped task waits for sound that was captured before the stop to arrive.
+constexpr auto CapturedWait = std::chrono::milliseconds(250);
 
 // The hooks and options of TOutputOptions that the encoder does not support fail here.
 bool CheckOutputOptions(const TOutputOptions& AOptions, QString& AError) {
@@ -294,9 +296,23 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
                 return true;
         return false;
     };
+    auto take = [&](int AInput, const TInputFrame& AFrame) {
+        nextUs[AInput] = std::max(nextUs[AInput], AFrame.TimeUs + AFrame.DurationUs);
+        for (TStreamEncoder* s : out.Streams)
+            if (s->Takes(AInput, AFrame.Stream) && !s->Finished()) {
+                s->Push(AFrame);
+                break;
+            }
+        out.EndFinishedStreams();
+        if (TClock::now() - out.LastProgress >= ProgressInterval)
+            ReportProgress(out);
+    };
+    bool stopped = false;
     while (AHeaderWritten && failure.isEmpty() && !out.Muxer->Failed()) {
-        if (!AControl.WaitWhilePaused())
+        if (!AControl.WaitWhilePaused()) {
+            stopped = true;
             break;
+        }
         // Read from the input that is furthest behind, so that inputs stay in step.
         int pick = -1;
         for (int i = 0; i < int(count); ++i)
@@ -307,8 +323,10 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
         TInputFrame frame;
         QString readError;
         const TReadResult r = FInputs[pick]->Read(frame, readError);
-        if (r == TReadResult::Stopped)
+        if (r == TReadResult::Stopped) {
+            stopped = true;
             break;
+        }
         if (r == TReadResult::Error) {
             failure = readError;
             break;
@@ -321,15 +339,25 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
             out.EndFinishedStreams();
             continue;
         }
-        nextUs[pick] = std::max(nextUs[pick], frame.TimeUs + frame.DurationUs);
-        for (TStreamEncoder* s : out.Streams)
-            if (s->Takes(pick, frame.Stream) && !s->Finished()) {
-                s->Push(frame);
-                break;
+        take(pick, frame);
+    }
+    // A stop ends the reads at once, while sound captured just before it may still be on its
+    // way from the device. So the live inputs' frames up to where the furthest input had got
+    // are taken too, and then their sound up to where the pictures end (a picture cannot be
+    // cut, sound can), so that the sound neither ends short of the pictures nor runs on.
+    // Not when paused: the sound of a pause is never kept.
+    if (stopped && failure.isEmpty() && !out.Muxer->Failed() && !AControl.Paused()) {
+        const auto deadline = TClock::now() + CapturedWait;
+        for (const bool cutSound : {false, true}) {
+            const int64_t untilUs = *std::max_element(nextUs.begin(), nextUs.end());
+            for (int i = 0; i < int(count); ++i) {
+                TInputFrame frame;
+                while (used[i] && !ended[i] && wants(i) && !out.Muxer->Failed() &&
+                       FInputs[i]->ReadCaptured(frame, untilUs, cutSound, deadline) ==
+                           TReadResult::Frame)
+                    take(i, frame);
             }
-        out.EndFinishedStreams();
-        if (TClock::now() - out.LastProgress >= ProgressInterval)
-            ReportProgress(out);
+        }
     }
     if (AHeaderWritten && !out.Muxer->ErrorCode()) {
         for (TStreamEncoder* s : out.Streams)

@@ -12,7 +12,8 @@ TLiveInput::TLiveInput(QString AName, std::vector<std::unique_ptr<TLiveSource>> 
     for (const auto& source : FSources) {
         FStreams.push_back(source->Stream());
         const bool video = source->Stream().Type == AVMEDIA_TYPE_VIDEO;
-        FSink.AddStream(video ? MaxQueuedPictures : MaxQueuedSoundBlocks, video);
+        FSink.AddStream(source->Stream().Type, video ? MaxQueuedPictures : MaxQueuedSoundBlocks,
+                        video);
     }
     FSelected.assign(FSources.size(), false);
 }
@@ -43,11 +44,24 @@ TReadResult TLiveInput::Read(TInputFrame& AFrame, QString& AError) {
     const TReadResult r = FSink.Take(FCurrent, AError);
     if (r != TReadResult::Frame)
         return r;
+    Hand(AFrame);
+    return TReadResult::Frame;
+}
+
+TReadResult TLiveInput::ReadCaptured(TInputFrame& AFrame, int64_t AUntilUs, bool ACutSound,
+                                     std::chrono::steady_clock::time_point ADeadline) {
+    FCurrent = TLiveSink::TItem();
+    if (!FSink.TakeCaptured(FCurrent, AUntilUs, ACutSound, ADeadline))
+        return TReadResult::End;
+    Hand(AFrame);
+    return TReadResult::Frame;
+}
+
+void TLiveInput::Hand(TInputFrame& AFrame) const {
     AFrame.Stream = FCurrent.Stream;
     AFrame.Frame = FCurrent.Frame.get();
     AFrame.TimeUs = FCurrent.TimeUs;
     AFrame.DurationUs = FCurrent.DurationUs;
-    return TReadResult::Frame;
 }
 
 void TLiveInput::End() {

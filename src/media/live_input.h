@@ -21,9 +21,13 @@ public:
     bool SelectStreams(const std::vector<int>& AStreams, QString& AError) override;
     void Begin(TTaskControl& AControl, int64_t ASkipToUs) override;
     TReadResult Read(TInputFrame& AFrame, QString& AError) override;
+    TReadResult ReadCaptured(TInputFrame& AFrame, int64_t AUntilUs, bool ACutSound,
+                             std::chrono::steady_clock::time_point ADeadline) override;
     void End() override;
 
 private:
+    void Hand(TInputFrame& AFrame) const; // what FCurrent holds
+
     QString FName;
     std::vector<std::unique_ptr<TLiveSource>> FSources;
     std::vector<TInputStream> FStreams;

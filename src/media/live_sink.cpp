@@ -1,8 +1,9 @@
 #include "media/live_sink.h"
 
-int TLiveSink::AddStream(size_t AMaxQueued, bool ADropOldest) {
+int TLiveSink::AddStream(AVMediaType AType, size_t AMaxQueued, bool ADropOldest) {
     std::lock_guard lock(FMutex);
     TQueue q;
+    q.Sound = AType == AVMEDIA_TYPE_AUDIO;
     q.MaxQueued = AMaxQueued;
     q.DropOldest = ADropOldest;
     FQueues.push_back(std::move(q));
@@ -98,5 +99,46 @@ TReadResult TLiveSink::Take(TItem& AItem, QString& AError) {
         FHasWork = more;
         if (pick)
             return TReadResult::Frame;
+    }
+}
+
+bool TLiveSink::TakeCaptured(TItem& AItem, int64_t AUntilUs, bool ACutSound,
+                             std::chrono::steady_clock::time_point ADeadline) {
+    const auto wanted = [&](const TQueue& AQueue, const TItem& AHead) {
+        if (!AQueue.Sound)
+            return !ACutSound && AHead.TimeUs < AUntilUs;
+        return ACutSound ? AHead.TimeUs < AUntilUs : EndOf(AHead) <= AUntilUs;
+    };
+    for (;;) {
+        {
+            std::lock_guard lock(FMutex);
+            if (FFailed)
+                return false;
+            TQueue* pick = nullptr;
+            for (TQueue& q : FQueues)
+                if (!q.Items.empty() && wanted(q, q.Items.front()) &&
+                    (!pick || EndOf(q.Items.front()) < EndOf(pick->Items.front())))
+                    pick = &q;
+            if (pick) {
+                AItem = std::move(pick->Items.front());
+                pick->Items.pop_front();
+                AVFrame* f = AItem.Frame.get();
+                if (pick->Sound && f && f->sample_rate > 0 && EndOf(AItem) > AUntilUs) {
+                    f->nb_samples = int(std::max<int64_t>(
+                        1, av_rescale(AUntilUs - AItem.TimeUs, f->sample_rate, 1000000)));
+                    AItem.DurationUs = av_rescale(f->nb_samples, 1000000, f->sample_rate);
+                }
+                return true;
+            }
+            bool behind = false;
+            for (const TQueue& q : FQueues)
+                behind = behind || ((q.Sound || !ACutSound) && q.Started &&
+                                    q.CapturedUntilUs < AUntilUs);
+            if (!behind)
+                return false;
+            FHasWork = false; // the next Push wakes the wait below
+        }
+        if (!FControl->WaitUntil([this] { return FHasWork.load(); }, ADeadline))
+            return false;
     }
 }

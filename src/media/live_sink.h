@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -24,10 +25,11 @@ public:
         int64_t DurationUs = 0;
     };
 
-    // Owner thread, before Begin. A stream whose queue holds at most AMaxQueued items: beyond
-    // that, with ADropOldest the oldest item is dropped (pictures: a late one is worthless),
-    // otherwise the input fails (sound must not be lost silently).
-    int AddStream(size_t AMaxQueued, bool ADropOldest);
+    // Owner thread, before Begin. A stream of pictures or sound (AType) whose queue holds at
+    // most AMaxQueued items: beyond that, with ADropOldest the oldest item is dropped
+    // (pictures: a late one is worthless), otherwise the input fails (sound must not be lost
+    // silently).
+    int AddStream(AVMediaType AType, size_t AMaxQueued, bool ADropOldest);
 
     // Worker thread, once: the clock the items are stamped with starts now. Then the streams
     // that are captured are started.
@@ -45,10 +47,18 @@ public:
 
     // Worker thread. Blocks until an item, a failure or a stop request.
     TReadResult Take(TItem& AItem, QString& AError);
+    // Worker thread, after a stop: the earliest-ending item not taken yet, waiting until
+    // ADeadline while a stream it may come from has not captured up to AUntilUs. Without
+    // ACutSound: a picture that starts before AUntilUs or sound that ends by then. With it:
+    // sound only, that starts before AUntilUs, cut there to the sample. False when there is
+    // none (or the input failed).
+    bool TakeCaptured(TItem& AItem, int64_t AUntilUs, bool ACutSound,
+                      std::chrono::steady_clock::time_point ADeadline);
 
 private:
     struct TQueue {
         std::deque<TItem> Items;
+        bool Sound = false;
         size_t MaxQueued = 0;
         bool DropOldest = false;
         bool Started = false;

@@ -5,6 +5,7 @@
 #include "media/task_control.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,14 @@ public:
     virtual void Begin(TTaskControl& AControl, int64_t ASkipToUs) = 0;
     // Worker thread. Blocks until a frame, the end, a stop or an error.
     virtual TReadResult Read(TInputFrame& AFrame, QString& AError) = 0;
+    // Worker thread, after a stop ended Read: a live input's frames that were not read yet,
+    // including those still on their way from the device, for which it waits until ADeadline.
+    // Without ACutSound: pictures that start before AUntilUs and sound that ends by then; with
+    // it: the sound that starts before AUntilUs, cut there. Frame or End.
+    virtual TReadResult ReadCaptured(TInputFrame&, int64_t /*AUntilUs*/, bool /*ACutSound*/,
+                                     std::chrono::steady_clock::time_point /*ADeadline*/) {
+        return TReadResult::End;
+    }
     // Worker thread, once after the last Read.
     virtual void End() {}
 };

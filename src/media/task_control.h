@@ -74,6 +74,13 @@ public:
         FWake.wait(lock, [&] { return FStop || APredicate(); });
         return !FStop;
     }
+    // Blocks until APredicate holds or ADeadline passes, a stop notwithstanding: after a stop a
+    // task still takes what its live inputs captured before it. Whether APredicate holds.
+    template <class TPredicate>
+    bool WaitUntil(TPredicate APredicate, std::chrono::steady_clock::time_point ADeadline) {
+        std::unique_lock lock(FMutex);
+        return FWake.wait_until(lock, ADeadline, [&] { return APredicate(); });
+    }
     void Wake();
 
 private:

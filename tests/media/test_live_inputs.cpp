@@ -412,6 +412,78 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
     }
 }
 
+// Where a tone that still plays stops in a file: the time of its last sample at half its
+// level or more (the level: the loudest sample). -1 without sound.
+double ToneEndS(const QString& AFile) {
+    constexpr int rate = 44100;
+    const QVector<int16_t> samples = DecodeMono(AFile, rate);
+    int level = 0;
+    for (int16_t s : samples)
+        level = std::max(level, std::abs(int(s)));
+    int last = int(samples.size()) - 1;
+    while (last >= 0 && std::abs(int(samples[last])) * 2 < level)
+        --last;
+    if (level < 1000 || last < 0)
+        return -1;
+    return Probe(AFile).Stream("audio").value("start_time").toString().toDouble() +
+           double(last + 1) / rate;
+}
+
+// A stop comes while sound captured just before it is still on its way from the sound server:
+// that sound is kept, and the sound ends with the pictures, to within a few samples.
+TEST_F(LiveInputs, SoundCapturedBeforeTheStopEndsWithThePictures) {
+    KeepSinkRunning();
+    SetTestCamera("testsrc2=size=320x240:rate=30");
+    TPauseFlag flag;
+    const struct {
+        const char* What;
+        bool Camera;
+        QString Audio;
+        QString AudioOptions;
+    } cases[] = {
+        {"frames and default input", false, "audio=-1", GdiCaptureOptions(flag)},
+        {"camera with named input", true, "", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = File(QStringLiteral("stop%1.mp4").arg(++n));
+        TTestFrameSource frames;
+        TFFEncoder encoder;
+        encoder.TriggerEventInMainThread = false;
+        TEventLog log(encoder);
+        if (c.Camera) {
+            ASSERT_EQ(encoder.AddTask("video=" + CameraName + ":audio=" + Monitor(),
+                                      Options(DshowOptions)),
+                      0)
+                << encoder.LastErrMsg().toStdString();
+        } else {
+            ASSERT_EQ(encoder.AddTask(frames.Adapter.IdText(), FrameInputOptions("30/1", 320, 240)),
+                      0);
+            ASSERT_GE(encoder.AddInput(0, c.Audio, Options(c.AudioOptions)), 0)
+                << encoder.LastErrMsg().toStdString();
+        }
+        ASSERT_GE(encoder.SetOutput(0, file,
+                                    Output(RecorderOutputOptions("MP4", "320x240", "30/1"))),
+                  0)
+            << encoder.LastErrMsg().toStdString();
+        ASSERT_GE(encoder.Start(10), 0);
+        TTonePlayer player;
+        player.Start(1000, 3.0);
+        std::this_thread::sleep_for(1800ms);
+        encoder.Stop(true);
+        player.Finish();
+        ASSERT_EQ(log.Terminates().size(), 2u);
+        EXPECT_FALSE(log.Terminates()[1].Exception)
+            << log.Terminates()[1].ExceptionMsg.toStdString();
+
+        const double toneEnd = ToneEndS(file);
+        ASSERT_GT(toneEnd, 0) << "no tone recorded";
+        const double videoEnd = StreamEnd(Probe(file).Stream("video"));
+        EXPECT_NEAR(toneEnd, videoEnd, 0.005);
+    }
+}
+
 // While the pause flag is set and the recording runs, the default input's sound is discarded:
 // the span is silent and the file keeps its length, so sound and pictures stay together.
 TEST_F(LiveInputs, PauseFlagDiscardsTheSound) {
