@@ -208,6 +208,15 @@ private:
     std::unique_ptr<TSinkKeeper> FKeeper;
 };
 
+// Pictures at 30 a second from a frame input with a sound input, or the test camera with the
+// named input.
+struct TPicturesAndSound {
+    const char* What;
+    bool Camera;
+    QString Audio; // the sound input of the frame input's task
+    QString AudioOptions;
+};
+
 class LiveInputs : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -230,6 +239,28 @@ protected:
         ASSERT_GE(
             AEncoder.SetOutput(0, AFile, Output(RecorderOutputOptions("MP4", "160x120", "30/1"))),
             0);
+    }
+
+    // 320x240 pictures and sound into an MP4 at the recorder's options (the camera's at
+    // ACameraRate), ready to start.
+    void AddPicturesAndSound(TFFEncoder& AEncoder, TTestFrameSource& AFrames,
+                             const TPicturesAndSound& ACase, const QString& ACameraRate,
+                             const QString& AFile) {
+        if (ACase.Camera) {
+            ASSERT_EQ(AEncoder.AddTask("video=" + CameraName + ":audio=" + Monitor(),
+                                       Options(DshowOptions)),
+                      0)
+                << AEncoder.LastErrMsg().toStdString();
+        } else {
+            ASSERT_EQ(
+                AEncoder.AddTask(AFrames.Adapter.IdText(), FrameInputOptions("30/1", 320, 240)), 0);
+            ASSERT_GE(AEncoder.AddInput(0, ACase.Audio, Options(ACase.AudioOptions)), 0)
+                << AEncoder.LastErrMsg().toStdString();
+        }
+        const QString rate = ACase.Camera ? ACameraRate : QStringLiteral("30/1");
+        ASSERT_GE(AEncoder.SetOutput(0, AFile, Output(RecorderOutputOptions("MP4", "320x240", rate))),
+                  0)
+            << AEncoder.LastErrMsg().toStdString();
     }
 
     std::unique_ptr<QTemporaryDir> FDir;
@@ -337,12 +368,7 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
     // at 60 pictures a second that is well within the 40 ms the streams must agree on.
     SetTestCamera("testsrc2=size=320x240:rate=60");
     TPauseFlag flag;
-    const struct {
-        const char* What;
-        bool Camera;
-        QString Audio;
-        QString AudioOptions;
-    } cases[] = {
+    const TPicturesAndSound cases[] = {
         {"frames and default input", false, "audio=-1", GdiCaptureOptions(flag)},
         {"frames and named input", false, "audio=" + Monitor(), DshowOptions},
         {"camera with named input", true, "", ""},
@@ -355,22 +381,7 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
         TFFEncoder encoder;
         encoder.TriggerEventInMainThread = false;
         TEventLog log(encoder);
-        if (c.Camera) {
-            ASSERT_EQ(encoder.AddTask("video=" + CameraName + ":audio=" + Monitor(),
-                                      Options(DshowOptions)),
-                      0)
-                << encoder.LastErrMsg().toStdString();
-        } else {
-            ASSERT_EQ(encoder.AddTask(frames.Adapter.IdText(), FrameInputOptions("30/1", 320, 240)),
-                      0);
-            ASSERT_GE(encoder.AddInput(0, c.Audio, Options(c.AudioOptions)), 0)
-                << encoder.LastErrMsg().toStdString();
-        }
-        ASSERT_GE(encoder.SetOutput(
-                      0, file,
-                      Output(RecorderOutputOptions("MP4", "320x240", c.Camera ? "60/1" : "30/1"))),
-                  0)
-            << encoder.LastErrMsg().toStdString();
+        ASSERT_NO_FATAL_FAILURE(AddPicturesAndSound(encoder, frames, c, "60/1", file));
         QElapsedTimer wall;
         wall.start();
         ASSERT_GE(encoder.Start(10), 0);
@@ -435,12 +446,7 @@ TEST_F(LiveInputs, SoundCapturedBeforeTheStopEndsWithThePictures) {
     KeepSinkRunning();
     SetTestCamera("testsrc2=size=320x240:rate=30");
     TPauseFlag flag;
-    const struct {
-        const char* What;
-        bool Camera;
-        QString Audio;
-        QString AudioOptions;
-    } cases[] = {
+    const TPicturesAndSound cases[] = {
         {"frames and default input", false, "audio=-1", GdiCaptureOptions(flag)},
         {"camera with named input", true, "", ""},
     };
@@ -452,21 +458,7 @@ TEST_F(LiveInputs, SoundCapturedBeforeTheStopEndsWithThePictures) {
         TFFEncoder encoder;
         encoder.TriggerEventInMainThread = false;
         TEventLog log(encoder);
-        if (c.Camera) {
-            ASSERT_EQ(encoder.AddTask("video=" + CameraName + ":audio=" + Monitor(),
-                                      Options(DshowOptions)),
-                      0)
-                << encoder.LastErrMsg().toStdString();
-        } else {
-            ASSERT_EQ(encoder.AddTask(frames.Adapter.IdText(), FrameInputOptions("30/1", 320, 240)),
-                      0);
-            ASSERT_GE(encoder.AddInput(0, c.Audio, Options(c.AudioOptions)), 0)
-                << encoder.LastErrMsg().toStdString();
-        }
-        ASSERT_GE(encoder.SetOutput(0, file,
-                                    Output(RecorderOutputOptions("MP4", "320x240", "30/1"))),
-                  0)
-            << encoder.LastErrMsg().toStdString();
+        ASSERT_NO_FATAL_FAILURE(AddPicturesAndSound(encoder, frames, c, "30/1", file));
         ASSERT_GE(encoder.Start(10), 0);
         TTonePlayer player;
         player.Start(1000, 3.0);
