@@ -3,15 +3,15 @@
 #include "app/check_for_update.h"
 #include "app/disk_space_rows.h"
 #include "app/fm_about.h"
+#include "app/fm_disk_space.h"
 #include "app/fm_exit_tip.h"
 #include "app/hotkey_text.h"
-#include "app/tray_menu.h"
-#include "control/fm_tool_bar.h"
-#include "engine/recording_job.h"
-#include "app/fm_disk_space.h"
-#include "engine/frame_log.h"
-#include "widgets/message_box.h"
+#include "app/main_window_launch_shell.h"
 #include "app/program_icon.h"
+#include "app/tray_menu.h"
+#include "control/fm_msg.h"
+#include "control/recording_session.h"
+#include "engine/frame_log.h"
 #include "lang/apply_language.h"
 #include "options/font_text.h"
 #include "options/help_pages.h"
@@ -23,8 +23,10 @@
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
 #include "ringtone/fm_ring_make.h"
-#include "setup/record_launch.h"
 #include "settings/fm_video_settings.h"
+#include "setup/hotkey_claims.h"
+#include "setup/record_launch.h"
+#include "widgets/message_box.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -41,10 +43,7 @@
 #include <QToolButton>
 #include <QUrl>
 
-TFmMain* FmMain = nullptr;
-
 namespace {
-
 
 constexpr int kBorder = 16;
 constexpr int kButtonWidth = 170;
@@ -54,7 +53,9 @@ constexpr int kWindowWidth = 400;
 
 } // namespace
 
-TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent) {
+TFmMain::TFmMain(TRecordingSession& session, QWidget* parent)
+    : QMainWindow(parent), FSession(session),
+      FLaunchShell(std::make_unique<TMainWindowLaunchShell>(*this)) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Marowen"));
@@ -63,11 +64,13 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent) {
     RegisterTexts();
     FormCreate();
     CreateTrayAndExit();
+    SetLaunchShell(FLaunchShell.get());
+    connect(&FSession, &TRecordingSession::Ended, this, &TFmMain::RecordingEnded);
 }
 
 TFmMain::~TFmMain() {
-    if (FmMain == this)
-        FmMain = nullptr;
+    if (LaunchShell() == FLaunchShell.get())
+        SetLaunchShell(nullptr);
 }
 
 void TFmMain::CreateControls() {
@@ -81,7 +84,7 @@ void TFmMain::CreateControls() {
                             kButtonHeight);
         return button;
     };
-    BtnRecordRrea = makeButton("Record Area", 0, 0);
+    BtnRecordArea = makeButton("Record Area", 0, 0);
     BtnRecordWindow = makeButton("Record Window", 0, 1);
     BtnRecordScreen = makeButton("Record Full Screen", 0, 2);
     BtnRecordCamera = makeButton("Record Camera", 0, 3);
@@ -89,7 +92,7 @@ void TFmMain::CreateControls() {
     BtnSettings = makeButton("Settings...", 1, 2);
     BtnExit = makeButton("Exit", 1, 3);
 
-    connect(BtnRecordRrea, &QPushButton::clicked, this, &TFmMain::BtnRecordRreaClick);
+    connect(BtnRecordArea, &QPushButton::clicked, this, &TFmMain::BtnRecordAreaClick);
     connect(BtnRecordWindow, &QPushButton::clicked, this, &TFmMain::BtnRecordWindowClick);
     connect(BtnRecordScreen, &QPushButton::clicked, this, &TFmMain::BtnRecordScreenClick);
     connect(BtnRecordCamera, &QPushButton::clicked, this, &TFmMain::BtnRecordCameraClick);
@@ -124,7 +127,7 @@ void TFmMain::RegisterTexts() {
             target->setText(t.Text(key, QString::fromLatin1(englishDefault)));
         });
     };
-    button(TTextStage::RecordAreaButton, BtnRecordRrea, u"MainWindow\\Button\\RecordArea",
+    button(TTextStage::RecordAreaButton, BtnRecordArea, u"MainWindow\\Button\\RecordArea",
            "Record Area");
     button(TTextStage::RecordWindowButton, BtnRecordWindow, u"MainWindow\\Button\\RecordWindow",
            "Record Window");
@@ -161,9 +164,6 @@ void TFmMain::FormCreate() {
         runtime.SettingsFileName = settingsDir + QStringLiteral("/Marowen60.ini");
     }
 
-    // 5.
-    runtime.OutputFileName.clear();
-
     // 6. Fixed size: 400 wide, client four button rows plus 80 below the menu.
     const int clientHeight = 4 * BtnRecordWindow->height() + 80;
     centralWidget()->setFixedSize(kWindowWidth, clientHeight);
@@ -188,10 +188,6 @@ void TFmMain::FormCreate() {
 bool TFmMain::event(QEvent* e) {
     if (e->type() == ReadOptionsEvent) {
         WMReadOptions();
-        return true;
-    }
-    if (e->type() == RegTipEvent) {
-        WMRegTip();
         return true;
     }
     return QMainWindow::event(e);
@@ -221,22 +217,16 @@ void TFmMain::closeEvent(QCloseEvent* e) {
 }
 
 void TFmMain::CreateTrayAndExit() {
-    Tray = new TTrayMenu(this);
+    Tray = new TTrayMenu(this, FSession);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TFmMain::CommitDataRequest);
 }
 
 void TFmMain::MyHotKey(int modifiers, int virtualKey) {
-    if (!FmToolBar)
-        return;
     const QString pressed = PressedHotkeyText(modifiers, virtualKey);
-    if (pressed.compare(PauseHotkeyStr, Qt::CaseInsensitive) == 0) {
-        if (FmToolBar->SBtnPause->isEnabled())
-            FmToolBar->SBtnPauseClick();
-        else if (FmToolBar->SBtnResume->isEnabled())
-            FmToolBar->SBtnResumeClick();
-    }
+    if (pressed.compare(PauseHotkeyStr, Qt::CaseInsensitive) == 0)
+        FSession.TogglePause();
     if (pressed.compare(StopHotkeyStr, Qt::CaseInsensitive) == 0)
-        FmToolBar->SBtnStopClick();
+        FSession.Stop();
 }
 
 bool TFmMain::FormCloseQuery() {
@@ -294,8 +284,7 @@ void TFmMain::EndProgram() {
 
 // Ends a running recording so that its file is complete; no completion window follows.
 void TFmMain::FinishRecording() {
-    if (FmToolBar && FmToolBar->Job().Working())
-        FmToolBar->close();
+    FSession.FinishNow();
 }
 
 void TFmMain::WMReadOptions() {
@@ -304,18 +293,56 @@ void TFmMain::WMReadOptions() {
     ApplyLanguage();
 }
 
-void TFmMain::WMRegTip() {
-    if (FrameLogSource) {
-        if (const std::optional<QByteArray> marks = FrameLogSource()) {
-            QString error;
-            if (!SaveFrameLog(*marks, Runtime().OutputFileName, &error)) {
-                ShowMessageBox(this, QStringLiteral("Marowen"), error, QMessageBox::Warning);
-                return;
-            }
+void TFmMain::RecordingEnded(const TRecordingEnd& end) {
+    // The full-screen dialog claimed the hotkeys for this recording only.
+    if (end.Mode == TRecordMode::FullScreen)
+        ReleaseRecordingHotkeys();
+    if (!end.Started) {
+        ShowError(end.ErrorText);
+        ShowAgain();
+        return;
+    }
+    ShowAgain();
+    if (!end.Succeeded()) {
+        ShowError(end.ErrorText);
+        ShowAgain();
+        return;
+    }
+    // The completion window opens from the main window's own event, not inside the session's.
+    QMetaObject::invokeMethod(
+        this, [this, end] { ShowRecordingCompleted(end); }, Qt::QueuedConnection);
+}
+
+void TFmMain::ShowRecordingCompleted(const TRecordingEnd& end) {
+    if (end.FrameLog) {
+        QString error;
+        if (!SaveFrameLog(*end.FrameLog, end.FileName, &error)) {
+            ShowError(error);
+            return;
         }
     }
-    if (ShowCompletedWindow)
-        ShowCompletedWindow();
+    TFmMsg completed(end.FileName, Options().StoreDir, this);
+    BringToFront();
+    ApplyLanguage();
+    completed.exec();
+}
+
+void TFmMain::ShowAgain() {
+    show();
+    BringToFront();
+}
+
+void TFmMain::ShowError(const QString& text) {
+    ShowMessageBox(this, QStringLiteral("Marowen"), text, QMessageBox::Warning);
+}
+
+// The texts stay: the tray menu keeps showing them, and the next full-screen dialog releases
+// them again, which does nothing for a key that is not held.
+void TFmMain::ReleaseRecordingHotkeys() {
+    if (IHotkeyClaims* claims = HotkeyClaims()) {
+        claims->ReleaseHotkey(PauseHotkeyStr);
+        claims->ReleaseHotkey(StopHotkeyStr);
+    }
 }
 
 void TFmMain::BringToFront() {
@@ -340,24 +367,24 @@ void TFmMain::CheckDiskSpace() {
 }
 
 // The record buttons launch the record-mode dialogs.
-void TFmMain::BtnRecordRreaClick() {
-    LaunchRecording(TRecordTarget::Area);
+void TFmMain::BtnRecordAreaClick() {
+    LaunchRecording(TRecordMode::Area, FSession);
 }
 
 void TFmMain::BtnRecordWindowClick() {
-    LaunchRecording(TRecordTarget::Window);
+    LaunchRecording(TRecordMode::Window, FSession);
 }
 
 void TFmMain::BtnRecordScreenClick() {
-    LaunchRecording(TRecordTarget::FullScreen);
+    LaunchRecording(TRecordMode::FullScreen, FSession);
 }
 
 void TFmMain::BtnRecordCameraClick() {
-    LaunchRecording(TRecordTarget::Camera);
+    LaunchRecording(TRecordMode::Camera, FSession);
 }
 
 void TFmMain::BtnViewVideoFileClick() {
-    ShowInFileManager(Runtime().OutputFileName, Options().StoreDir);
+    ShowInFileManager(FSession.LastFileName(), Options().StoreDir);
 }
 
 // Opens the settings dialog.

@@ -2,32 +2,33 @@
 
 #include "lang/text_registration.h"
 
-#include <QByteArray>
 #include <QEvent>
 #include <QMainWindow>
-#include <functional>
-#include <optional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class QPushButton;
 class QSessionManager;
+class TMainWindowLaunchShell;
+class TRecordingSession;
 class TTrayMenu;
+struct TRecordingEnd;
 
 // The name of the single-instance lock and socket (the windows' X11 class is "Marowen").
 inline constexpr char MainWindowClassName[] = "ERUTHGVUYTHGFDSNFUYGVREJFCRTHIJT";
 
-// The program's home: four record buttons, View File, Settings, Exit and a small menu.
+// The program's home: four record buttons, View File, Settings, Exit and a small menu. It
+// launches recordings into the session and handles each one's end: the hotkeys of a
+// full-screen recording go back, the window returns, then the completion window or the error.
 // UI thread only.
 class TFmMain : public QMainWindow {
     Q_OBJECT
 public:
     // Posted to itself at creation: read the options and apply the texts.
     static constexpr QEvent::Type ReadOptionsEvent = QEvent::Type(QEvent::User + 1);
-    // Posted by the recording toolbar when its encoder has terminated.
-    static constexpr QEvent::Type RegTipEvent = QEvent::Type(QEvent::User + 2);
 
-    explicit TFmMain(QWidget* parent = nullptr);
+    explicit TFmMain(TRecordingSession& session, QWidget* parent = nullptr);
     ~TFmMain() override;
 
     // Shows the window in front and active; a hidden window (during a recording) stays hidden.
@@ -38,13 +39,13 @@ public:
     // output file name is made.
     void CheckDiskSpace();
 
-    // The frame log of the recording that just ended, when it was switched on (frame_log.h).
-    std::function<std::optional<QByteArray>()> FrameLogSource;
-    // Creates the recording-completed window, brings the main window to the front, applies the
-    // texts, shows the window modally and destroys it. Called after the frame log was written.
-    std::function<void()> ShowCompletedWindow;
+    // The end of a recording that completed: writes its frame log when there is one, then
+    // creates the completion window, brings the main window to the front, applies the texts,
+    // shows the window modally and destroys it. A frame log that cannot be written is
+    // reported instead of the window.
+    void ShowRecordingCompleted(const TRecordingEnd& end);
 
-    QPushButton* BtnRecordRrea;
+    QPushButton* BtnRecordArea;
     QPushButton* BtnRecordWindow;
     QPushButton* BtnRecordScreen;
     QPushButton* BtnRecordCamera;
@@ -66,8 +67,8 @@ public:
     // Tray icon and tray menu (tray_menu.h), from creation to destruction.
     TTrayMenu* Tray = nullptr;
 
-    // A press of a global hotkey: the pause key pauses or resumes, the stop key stops, by
-    // pressing the toolbar's buttons.
+    // A press of a global hotkey: the pause key pauses or resumes, the stop key stops the
+    // session's recording.
     void MyHotKey(int modifiers, int virtualKey);
     // The exit choice, asked whenever the window is to close: true lets it close and the
     // program end; Minimize to Tray hides the window (minimises it where the desktop has no
@@ -90,9 +91,12 @@ private:
     void RegisterTexts();
     void FormCreate();
     void WMReadOptions();
-    void WMRegTip();
+    void RecordingEnded(const TRecordingEnd& end);
+    void ShowAgain();
+    void ShowError(const QString& text);
+    void ReleaseRecordingHotkeys();
 
-    void BtnRecordRreaClick();
+    void BtnRecordAreaClick();
     void BtnRecordWindowClick();
     void BtnRecordScreenClick();
     void BtnRecordCameraClick();
@@ -108,6 +112,8 @@ private:
     void HideToTray();
     void FinishRecording();
 
+    TRecordingSession& FSession;
+    std::unique_ptr<TMainWindowLaunchShell> FLaunchShell;
     TTextRegistration FTexts;
     bool FCentred = false;
     // The exit choice is open.
@@ -115,6 +121,3 @@ private:
     // The program is ending: closes no longer ask.
     bool FEnding = false;
 };
-
-// The long-lived main window; null before start-up and after shutdown.
-extern TFmMain* FmMain;

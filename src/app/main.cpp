@@ -1,9 +1,9 @@
 #include "app/fm_main.h"
-#include "app/long_lived_windows.h"
 #include "app/platform_hotkey_claims.h"
+#include "app/program.h"
 #include "app/recording_recovery.h"
-#include "widgets/message_box.h"
 #include "app/single_instance.h"
+#include "widgets/message_box.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -46,15 +46,15 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    CreateLongLivedWindows();
-    InstallGlobalHotkeys();
-    QObject::connect(&instance, &TSingleInstance::ActivateRequested, FmMain,
-                     [] { FmMain->BringToFront(); });
-    FmMain->show();
+    TProgram program;
+    TFmMain& main = program.MainWindow();
+    InstallGlobalHotkeys(main);
+    QObject::connect(&instance, &TSingleInstance::ActivateRequested, &main,
+                     [&main] { main.BringToFront(); });
+    main.show();
     TRecordingRecovery recovery;
-    recovery.Start(FmMain);
+    recovery.Start(&main);
     const int result = app.exec();
     UninstallGlobalHotkeys();
-    DestroyLongLivedWindows();
     return result;
 }

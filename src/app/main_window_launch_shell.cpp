@@ -3,30 +3,24 @@
 #include "app/fm_main.h"
 #include "settings/fm_video_settings.h"
 
-namespace {
-QString g_noHotkey;
-} // namespace
-
 QWidget* TMainWindowLaunchShell::MainWindow() {
-    return FmMain;
+    return &FMain;
 }
 
 void TMainWindowLaunchShell::HideMainWindow() {
-    if (FmMain)
-        FmMain->hide();
+    FMain.hide();
 }
 
 QString& TMainWindowLaunchShell::PauseHotkeyStr() {
-    return FmMain ? FmMain->PauseHotkeyStr : g_noHotkey;
+    return FMain.PauseHotkeyStr;
 }
 
 QString& TMainWindowLaunchShell::StopHotkeyStr() {
-    return FmMain ? FmMain->StopHotkeyStr : g_noHotkey;
+    return FMain.StopHotkeyStr;
 }
 
 void TMainWindowLaunchShell::CheckDiskSpace() {
-    if (FmMain)
-        FmMain->CheckDiskSpace();
+    FMain.CheckDiskSpace();
 }
 
 bool TMainWindowLaunchShell::CanOpenSettings() {
@@ -35,13 +29,4 @@ bool TMainWindowLaunchShell::CanOpenSettings() {
 
 void TMainWindowLaunchShell::OpenSettings(QWidget* owner) {
     ShowVideoSettingsDialog(owner);
-}
-
-void ConnectLaunchToMainWindow() {
-    static TMainWindowLaunchShell shell;
-    SetLaunchShell(&shell);
-}
-
-void DisconnectLaunchFromMainWindow() {
-    SetLaunchShell(nullptr);
 }

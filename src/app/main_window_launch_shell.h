@@ -2,10 +2,15 @@
 
 #include "setup/launch_shell.h"
 
+class TFmMain;
+
 // The main window as the launch's shell: it owns the dialogs, hides for the recording, keeps
-// the hotkey texts in force and guards the disk space. UI thread only.
+// the hotkey texts in force and guards the disk space. The main window installs it while it
+// lives. UI thread only.
 class TMainWindowLaunchShell : public ILaunchShell {
 public:
+    explicit TMainWindowLaunchShell(TFmMain& main) : FMain(main) {}
+
     QWidget* MainWindow() override;
     void HideMainWindow() override;
     QString& PauseHotkeyStr() override;
@@ -13,9 +18,7 @@ public:
     void CheckDiskSpace() override;
     bool CanOpenSettings() override;
     void OpenSettings(QWidget* owner) override;
-};
 
-// Installs the main window as the launch's shell (null-safe to call again). UI thread only.
-void ConnectLaunchToMainWindow();
-// Removes it before the main window goes. UI thread only.
-void DisconnectLaunchFromMainWindow();
+private:
+    TFmMain& FMain;
+};

@@ -28,15 +28,13 @@ std::unique_ptr<TPlatformHotkeyClaims>& InstalledClaims() {
 }
 } // namespace
 
-void InstallGlobalHotkeys() {
+void InstallGlobalHotkeys(TFmMain& main) {
     UninstallGlobalHotkeys();
     std::unique_ptr<IGlobalHotkeys> hotkeys = CreateGlobalHotkeys();
     if (!hotkeys)
         return;
-    hotkeys->SetPressedHandler([](int modifiers, int virtualKey) {
-        if (FmMain)
-            FmMain->MyHotKey(modifiers, virtualKey);
-    });
+    hotkeys->SetPressedHandler(
+        [&main](int modifiers, int virtualKey) { main.MyHotKey(modifiers, virtualKey); });
     InstalledClaims() = std::make_unique<TPlatformHotkeyClaims>(std::move(hotkeys));
     SetHotkeyClaims(InstalledClaims().get());
 }

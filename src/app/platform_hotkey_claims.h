@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class TFmMain;
+
 // The program's hotkey claims over the platform's global hotkeys: a text is claimed under its
 // shortcut value's key and modifiers. UI thread only.
 class TPlatformHotkeyClaims : public IHotkeyClaims {
@@ -20,8 +22,8 @@ private:
     std::unique_ptr<IGlobalHotkeys> FHotkeys;
 };
 
-// Installs the platform's claims (SetHotkeyClaims) with presses going to the main window's
-// MyHotKey; without a display nothing can be claimed. UI thread, after FmMain exists.
-void InstallGlobalHotkeys();
+// Installs the platform's claims (SetHotkeyClaims) with presses going to `main`'s MyHotKey;
+// without a display nothing can be claimed. UI thread.
+void InstallGlobalHotkeys(TFmMain& main);
 // Gives back every claimed key and uninstalls the claims. UI thread.
 void UninstallGlobalHotkeys();

@@ -3,14 +3,13 @@
 #include "app/fm_main.h"
 #include "app/hotkey_text.h"
 #include "app/program_icon.h"
-#include "control/fm_tool_bar.h"
+#include "control/recording_session.h"
 #include "lang/public_texts.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QToolButton>
 
 namespace {
 
@@ -28,7 +27,8 @@ QString ShortcutTextOf(const QString& hotkeyText) {
 
 } // namespace
 
-TTrayMenu::TTrayMenu(TFmMain* main) : QObject(main), FMain(main) {
+TTrayMenu::TTrayMenu(TFmMain* main, TRecordingSession& session)
+    : QObject(main), FMain(main), FSession(session) {
     PMTray = new QMenu(main);
     MnShowMainWindow = PMTray->addAction(QStringLiteral("Show Main Window"), this,
                                          &TTrayMenu::MnShowMainWindowClick);
@@ -42,7 +42,8 @@ TTrayMenu::TTrayMenu(TFmMain* main) : QObject(main), FMain(main) {
     FPauseCaption = CaptionOf(MnPause);
     FResumeCaption = CaptionOf(MnResume);
     FStopCaption = CaptionOf(MnStop);
-    MirrorToolBar(false, false, false);
+    ShowCommands();
+    connect(&FSession, &TRecordingSession::PhaseChanged, this, &TTrayMenu::ShowCommands);
     connect(PMTray, &QMenu::aboutToShow, this, &TTrayMenu::PMTrayPopup);
 
     TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
@@ -93,10 +94,11 @@ QString TTrayMenu::CaptionOf(const QAction* item) {
     return item->text().section(kShortcutSeparator, 0, 0);
 }
 
-void TTrayMenu::MirrorToolBar(bool resumeEnabled, bool pauseEnabled, bool stopEnabled) {
-    MnResume->setEnabled(resumeEnabled);
-    MnPause->setEnabled(pauseEnabled);
-    MnStop->setEnabled(stopEnabled);
+void TTrayMenu::ShowCommands() {
+    const TRecordingCommands& c = FSession.Commands();
+    MnResume->setEnabled(c.Resume);
+    MnPause->setEnabled(c.Pause);
+    MnStop->setEnabled(c.Stop);
 }
 
 void TTrayMenu::TrayIcon1MouseUp() {
@@ -104,9 +106,7 @@ void TTrayMenu::TrayIcon1MouseUp() {
 }
 
 void TTrayMenu::PMTrayPopup() {
-    if (FmToolBar)
-        MirrorToolBar(FmToolBar->SBtnResume->isEnabled(), FmToolBar->SBtnPause->isEnabled(),
-                      FmToolBar->SBtnStop->isEnabled());
+    ShowCommands();
     FPauseShortcut = ShortcutTextOf(FMain->PauseHotkeyStr);
     FStopShortcut = ShortcutTextOf(FMain->StopHotkeyStr);
     ShowItemTexts();
@@ -117,20 +117,16 @@ void TTrayMenu::MnShowMainWindowClick() {
     FMain->BringToFront();
 }
 
-// The items press the toolbar's buttons, so that every path shares the toolbar's state.
 void TTrayMenu::MnPauseClick() {
-    if (FmToolBar)
-        FmToolBar->SBtnPauseClick();
+    FSession.Pause();
 }
 
 void TTrayMenu::MnResumeClick() {
-    if (FmToolBar)
-        FmToolBar->SBtnResumeClick();
+    FSession.Resume();
 }
 
 void TTrayMenu::MnStopClick() {
-    if (FmToolBar)
-        FmToolBar->SBtnStopClick();
+    FSession.Stop();
 }
 
 void TTrayMenu::MnExitProgramClick() {

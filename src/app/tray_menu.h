@@ -9,19 +9,17 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class TFmMain;
+class TRecordingSession;
 
 // The main window's notification-area icon and its menu: show the main window, pause, resume
-// and stop the recording (by pressing the toolbar's buttons), end the program. The icon is
-// shown from creation to destruction; any click on it opens the menu at the pointer.
-// UI thread only.
+// and stop the session's recording, end the program. The items follow the session's commands.
+// The icon is shown from creation to destruction; any click on it opens the menu at the
+// pointer. UI thread only.
 class TTrayMenu : public QObject {
     Q_OBJECT
 public:
-    explicit TTrayMenu(TFmMain* main);
+    TTrayMenu(TFmMain* main, TRecordingSession& session);
     ~TTrayMenu() override;
-
-    // The toolbar's Resume, Pause and Stop states; the toolbar mirrors them at each change.
-    void MirrorToolBar(bool resumeEnabled, bool pauseEnabled, bool stopEnabled);
 
     // The right-aligned shortcut text an item shows (empty: none).
     static QString ShortcutOf(const QAction* item);
@@ -49,8 +47,11 @@ public:
 private:
     void RegisterTexts();
     void ShowItemTexts();
+    // Resume, Pause and Stop as the session accepts them now.
+    void ShowCommands();
 
     TFmMain* FMain;
+    TRecordingSession& FSession;
     TTextRegistration FTexts;
     QString FPauseCaption;
     QString FResumeCaption;

@@ -89,8 +89,7 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         o.LimitVideoSize = *a.LimitVideoSize;
     if (a.RecordMode == TRecordMode::Camera)
         o.VideoDevices = a.Camera;
-    request = BuildRecordingRequest(o, Runtime());
-    request.Mode = a.RecordMode;
+    request = BuildRecordingRequest(a.RecordMode, o, Runtime());
     // The settings dialog is not there to change them: the watermarks stay as loaded.
     request.WatermarkSource = nullptr;
 

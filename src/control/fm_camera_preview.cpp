@@ -1,12 +1,7 @@
 #include "control/fm_camera_preview.h"
 
-#include "control/fm_tool_bar.h"
-
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QPainter>
-
-TFmCameraPreview* FmCameraPreview = nullptr;
 
 TFmCameraPreview::TFmCameraPreview(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -22,10 +17,7 @@ TFmCameraPreview::TFmCameraPreview(QWidget* parent)
     SetClientSize(QSize(320, 240));
 }
 
-TFmCameraPreview::~TFmCameraPreview() {
-    if (FmCameraPreview == this)
-        FmCameraPreview = nullptr;
-}
+TFmCameraPreview::~TFmCameraPreview() = default;
 
 void TFmCameraPreview::SetClientSize(const QSize& size) {
     setFixedSize(size);
@@ -49,12 +41,6 @@ void TFmCameraPreview::paintEvent(QPaintEvent*) {
 }
 
 void TFmCameraPreview::closeEvent(QCloseEvent* e) {
-    FormCloseQuery();
-    e->accept(); // hidden at once; the toolbar ends the recording
-}
-
-// The toolbar's stop message, handled once this close is over.
-void TFmCameraPreview::FormCloseQuery() {
-    if (FmToolBar)
-        QCoreApplication::postEvent(FmToolBar, new QEvent(TFmToolBar::UserMsgEvent));
+    e->accept(); // hidden at once; the recording is stopped by who listens
+    Q_EMIT CloseRequested();
 }

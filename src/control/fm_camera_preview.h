@@ -26,11 +26,10 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
-    void FormCloseQuery();
+Q_SIGNALS:
+    // The user closed the window: the recording should stop.
+    void CloseRequested();
 
+private:
     QImage FPicture;
 };
-
-// The long-lived camera preview; null before start-up and after shutdown.
-extern TFmCameraPreview* FmCameraPreview;

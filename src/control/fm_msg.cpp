@@ -1,8 +1,6 @@
 #include "control/fm_msg.h"
 
 #include "lang/public_texts.h"
-#include "options/options.h"
-#include "options/runtime_values.h"
 #include "platform/file_manager.h"
 
 #include <QDesktopServices>
@@ -30,8 +28,9 @@ const QColor kBlue(0, 0, 255);
 
 } // namespace
 
-TFmMsg::TFmMsg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+TFmMsg::TFmMsg(const QString& fileName, const QString& storeDir, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FFileName(fileName), FStoreDir(storeDir) {
     setWindowTitle(QStringLiteral("Marowen"));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
@@ -108,7 +107,7 @@ void TFmMsg::RegisterTexts() {
 }
 
 void TFmMsg::FormCreate() {
-    const QFileInfo file(Runtime().OutputFileName);
+    const QFileInfo file(FFileName);
     LabelFileName->setText(file.fileName());
     FStoreFolder = file.path();
     ShowStoreFolder();
@@ -129,12 +128,11 @@ void TFmMsg::changeEvent(QEvent* e) {
 
 // Opens the recording with the desktop's program for its type; the window stays open.
 void TFmMsg::BtnPlayClick() {
-    const QString file = Runtime().OutputFileName;
-    if (!file.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!FFileName.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(FFileName));
 }
 
 // The recording selected in the file manager, or the store folder when it is gone.
 void TFmMsg::BtnViewFileClick() {
-    ShowInFileManager(Runtime().OutputFileName, Options().StoreDir);
+    ShowInFileManager(FFileName, FStoreDir);
 }

@@ -10,11 +10,12 @@ class QPushButton;
 
 // The recording-completed window: the file's name and folder, Play, View File and Cancel.
 // Created, shown modally (centred on its owner) and destroyed by the main window after each
-// recording that ended without an error. UI thread only.
+// recording that ended without an error. View File falls back to `storeDir` when the file is
+// gone. UI thread only.
 class TFmMsg : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmMsg(QWidget* parent = nullptr);
+    TFmMsg(const QString& fileName, const QString& storeDir, QWidget* parent = nullptr);
 
     QLabel* LabelCompleted;
     QLabel* LabelFileName0;
@@ -41,5 +42,7 @@ private:
     void BtnViewFileClick();
 
     TTextRegistration FTexts;
+    QString FFileName;
+    QString FStoreDir;
     QString FStoreFolder;
 };

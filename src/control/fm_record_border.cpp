@@ -1,16 +1,16 @@
 #include "control/fm_record_border.h"
 
+#include "control/record_window_placement.h"
+
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
-
-TFmRecordBorder* FmRecordBorder = nullptr;
 
 const QColor TFmRecordBorder::clBlue(0, 0, 255);
 const QColor TFmRecordBorder::clRed(255, 0, 0);
 
 namespace {
-constexpr int kRingWidth = 2;
+constexpr int kRingWidth = RecordBorderRingWidth;
 }
 
 TFmRecordBorder::TFmRecordBorder(QWidget* parent)
@@ -25,10 +25,7 @@ TFmRecordBorder::TFmRecordBorder(QWidget* parent)
     connect(TimerBorderColor, &QTimer::timeout, this, &TFmRecordBorder::TimerBorderColorTimer);
 }
 
-TFmRecordBorder::~TFmRecordBorder() {
-    if (FmRecordBorder == this)
-        FmRecordBorder = nullptr;
-}
+TFmRecordBorder::~TFmRecordBorder() = default;
 
 void TFmRecordBorder::SetWinRect() {
     const QRect outer(0, 0, width(), height());

@@ -39,6 +39,3 @@ private:
 
     QColor FColor;
 };
-
-// The long-lived record border; null before start-up and after shutdown.
-extern TFmRecordBorder* FmRecordBorder;

@@ -3,26 +3,18 @@
 #include "control/camera_preview_layout.h"
 #include "control/fm_camera_preview.h"
 #include "control/fm_record_border.h"
+#include "control/record_window_placement.h"
+#include "control/recording_session.h"
 #include "control/tool_bar_drag.h"
-#include "control/tool_bar_shell.h"
-#include "engine/recording_job.h"
 #include "lang/public_texts.h"
-#include "media/frame_canvas.h"
-#include "options/options.h"
-#include "options/runtime_values.h"
-#include "widgets/message_box.h"
 #include "widgets/screen_geometry.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
-
-TFmToolBar* FmToolBar = nullptr;
 
 namespace {
 
@@ -35,26 +27,24 @@ const QColor clSkyBlue(166, 202, 240);
 
 } // namespace
 
-TFmToolBar::TFmToolBar(QWidget* parent)
+TFmToolBar::TFmToolBar(TRecordingSession& session, TFmRecordBorder& border,
+                       TFmCameraPreview& preview, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
-      FJob(std::make_unique<TRecordingJob>()) {
+      FSession(session), FBorder(border), FPreview(preview) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Marowen"));
     setFixedSize(FixedWidth, FixedHeight);
     CreateControls();
     RegisterTexts();
-    BindJobEvents();
-    EnterPhase(TToolBarPhase::Ready);
+    ListenToSession();
+    ShowCommands();
 }
 
 TFmToolBar::~TFmToolBar() {
-    FormCloseQuery();
     if (FCursorOverridden)
         QGuiApplication::restoreOverrideCursor();
-    if (FmToolBar == this)
-        FmToolBar = nullptr;
 }
 
 void TFmToolBar::CreateControls() {
@@ -68,21 +58,18 @@ void TFmToolBar::CreateControls() {
     PanelBorder->setAutoFillBackground(true);
 
     int x = kPanelBorder;
-    auto makeButton = [this, &x](const QString& caption, bool visible) {
+    auto makeButton = [this, &x](const QString& caption) {
         auto* button = new QToolButton(PanelBorder);
         button->setText(caption);
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setGeometry(x, kPanelBorder, kButtonWidth, kButtonHeight);
-        button->setVisible(visible);
-        if (visible)
-            x += kButtonWidth;
+        x += kButtonWidth;
         return button;
     };
-    SBtnStart = makeButton(QStringLiteral(u"开始"), false);
-    SBtnResume = makeButton(QStringLiteral(u"继续"), true);
-    SBtnPause = makeButton(QStringLiteral(u"暂停"), true);
-    SBtnStop = makeButton(QStringLiteral(u"停止"), true);
+    SBtnResume = makeButton(QStringLiteral(u"继续"));
+    SBtnPause = makeButton(QStringLiteral(u"暂停"));
+    SBtnStop = makeButton(QStringLiteral(u"停止"));
 
     LabelTime = new QLabel(QStringLiteral("00:00:00   0.0MB"), PanelBorder);
     LabelTime->setGeometry(x, kPanelBorder, FixedWidth - kPanelBorder - x, kButtonHeight);
@@ -90,18 +77,17 @@ void TFmToolBar::CreateControls() {
     LabelTime->setPalette(sky);
     LabelTime->setAutoFillBackground(true);
 
-    connect(SBtnStart, &QToolButton::clicked, this, &TFmToolBar::SBtnStartClick);
-    connect(SBtnResume, &QToolButton::clicked, this, &TFmToolBar::SBtnResumeClick);
-    connect(SBtnPause, &QToolButton::clicked, this, &TFmToolBar::SBtnPauseClick);
-    connect(SBtnStop, &QToolButton::clicked, this, &TFmToolBar::SBtnStopClick);
+    connect(SBtnResume, &QToolButton::clicked, &FSession, &TRecordingSession::Resume);
+    connect(SBtnPause, &QToolButton::clicked, &FSession, &TRecordingSession::Pause);
+    connect(SBtnStop, &QToolButton::clicked, &FSession, &TRecordingSession::Stop);
 
     // Dragging: the panel and the label carry the mouse handlers.
     PanelBorder->installEventFilter(this);
     LabelTime->installEventFilter(this);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(kKeepOnTopMs);
-    connect(Timer1, &QTimer::timeout, this, [this] { raise(); });
+    KeepOnTopTimer = new QTimer(this);
+    KeepOnTopTimer->setInterval(kKeepOnTopMs);
+    connect(KeepOnTopTimer, &QTimer::timeout, this, [this] { raise(); });
 }
 
 void TFmToolBar::RegisterTexts() {
@@ -112,174 +98,90 @@ void TFmToolBar::RegisterTexts() {
     });
 }
 
-// The job raises its events on the UI thread, only while their recording runs.
-void TFmToolBar::BindJobEvents() {
-    TRecordingJob& job = *FJob;
-    job.OnProgress = [this](const TRecordingProgress& progress) {
-        FFEncoderProgress(progress);
-        if (progress.LimitReached)
-            PostStopRequest(); // after this event, not inside it
-    };
-    job.OnTerminate = [this](const TTerminateInfo& info) {
-        if (info.TaskIndex < 0)
-            FFEncoderTerminate(info);
-    };
-    job.OnBorderVisible = [this](bool visible) { RecordBorderVisible(visible); };
-    job.OnBorderMove = [this](int left, int top) { RecordBorderMove(left, top); };
-    // Camera pictures come on the encoder's thread: a copy goes to the UI thread; the recorded
-    // picture stays as it is. A picture that the preview has not shown yet is replaced by the
-    // newer one.
-    job.OnVideoInputHook = [this](THookInfo& hookInfo) {
-        if (!hookInfo.Bitmap)
-            return;
-        QImage copy = hookInfo.Bitmap->Image().copy();
-        if (FPreviewPictures.Put(std::move(copy), static_cast<long long>(hookInfo.FrameNumber)))
-            FJob->Post([this] { TakePreviewPicture(); });
-    };
+void TFmToolBar::ListenToSession() {
+    TRecordingSession* s = &FSession;
+    connect(s, &TRecordingSession::PhaseChanged, this, &TFmToolBar::PhaseChanged);
+    connect(s, &TRecordingSession::Starting, this, &TFmToolBar::RecordingStarting);
+    connect(s, &TRecordingSession::Progress, this, &TFmToolBar::ShowProgress);
+    connect(s, &TRecordingSession::Ended, this, &TFmToolBar::RecordingEnded);
+    connect(s, &TRecordingSession::BorderVisibilityWanted, this, &TFmToolBar::RecordBorderVisible);
+    connect(s, &TRecordingSession::BorderMoved, this, &TFmToolBar::MoveRecordBorder);
+    connect(s, &TRecordingSession::CameraPicture, this, &TFmToolBar::ShowCameraPicture);
+    // Closing the preview stops the recording, once that close is over.
+    connect(&FPreview, &TFmCameraPreview::CloseRequested, s, &TRecordingSession::Stop,
+            Qt::QueuedConnection);
 }
 
-void TFmToolBar::SetShell(IToolBarShell* shell) {
-    FShell = shell;
-    EnterPhase(FState.Phase()); // the tray items follow from now on
+void TFmToolBar::ShowCommands() {
+    const TRecordingCommands& c = FSession.Commands();
+    SBtnResume->setEnabled(c.Resume);
+    SBtnPause->setEnabled(c.Pause);
+    SBtnStop->setEnabled(c.Stop);
 }
 
-void TFmToolBar::EnterPhase(TToolBarPhase phase) {
-    const TToolBarEffects effects = FState.Enter(phase);
-    const TToolBarButtons& b = FState.Buttons();
-    SBtnStart->setEnabled(b.Start);
-    SBtnResume->setEnabled(b.Resume);
-    SBtnPause->setEnabled(b.Pause);
-    SBtnStop->setEnabled(b.Stop);
-    if (FShell)
-        FShell->MirrorTrayItems(b.Resume, b.Pause, b.Stop);
-    if (FmRecordBorder) {
-        if (effects.BlinkIntervalMs)
-            FmRecordBorder->TimerBorderColor->setInterval(*effects.BlinkIntervalMs);
-        if (effects.HideBorder)
-            FmRecordBorder->hide();
+void TFmToolBar::PhaseChanged(TRecordingPhase phase) {
+    ShowCommands();
+    const TBorderEffects effects = TRecordingState::EffectsOf(phase);
+    if (effects.BlinkIntervalMs)
+        FBorder.TimerBorderColor->setInterval(*effects.BlinkIntervalMs);
+    if (effects.HideBorder)
+        FBorder.hide();
+}
+
+void TFmToolBar::RecordingStarting(const TRecordingRequest& request) {
+    FCameraRecording = request.Mode == TRecordMode::Camera;
+    PlaceRecordWindows(request);
+    if (FCameraRecording)
+        PrepareCameraPreview(request.OutputSize);
+    show();
+}
+
+// In screen pixels: placed there, moved in window coordinates.
+void TFmToolBar::PlaceRecordWindows(const TRecordingRequest& request) {
+    const TScreenRect& r =
+        request.Mode == TRecordMode::Window && request.Capture ? *request.Capture : request.Record;
+    const QSize size = PixelRectFromWindow(geometry()).size();
+    const TRecordPlacement place = ::PlaceRecordWindows(
+        request.Mode, QRect(r.Left, r.Top, r.Width, r.Height), size, ScreenPixelRect());
+    move(WindowPointFromPixels(place.ToolBar));
+    if (place.Border) {
+        // The ring lies just outside the area, also where window units are larger than pixels.
+        constexpr int ring = RecordBorderRingWidth;
+        FBorder.setGeometry(WindowRectFromPixels(place.Border->adjusted(ring, ring, -ring, -ring))
+                                .adjusted(-ring, -ring, ring, ring));
+        FBorder.SetWinRect();
     }
 }
 
-void TFmToolBar::SBtnStartClick() {
-    if (!FState.Buttons().Start || FJob->Working())
-        return;
-    FPreviewPictures.Clear();
-    // The recording is fixed now: later changes of the options do not reach it.
-    const TRecordingRequest request = BuildRecordingRequest(Options(), Runtime());
-    FRecordMode = request.Mode;
-    if (FShell)
-        FShell->HideAreaFrame();
-    const bool started = FJob->Start(request, [this] {
-        EnterPhase(TToolBarPhase::Recording);
-        if (FRecordMode == TRecordMode::Camera)
-            PrepareCameraPreview();
-        show();
-    });
-    if (started) {
-        // The recording goes on without the picture; the user learns why it is missing.
-        if (WatermarkImageUnreadable(request, FJob->WatermarkBmp()))
-            QTimer::singleShot(0, this, [this, file = request.Watermark.ImageFileName] {
-                ShowMessageBox(this, QStringLiteral("Marowen"), WatermarkImageUnreadableText(file),
-                               QMessageBox::Warning);
-            });
-        return;
-    }
-    // Nothing runs: back to where the launch left the toolbar, and to the main window.
-    hide();
-    if (FmCameraPreview && FRecordMode == TRecordMode::Camera)
-        FmCameraPreview->hide();
-    EnterPhase(TToolBarPhase::Ready);
-    if (FShell) {
-        // The full-screen dialog claimed the hotkeys for this recording, which will not come.
-        if (FRecordMode == TRecordMode::FullScreen)
-            FShell->ReleaseHotkeys();
-        FShell->ShowError(FJob->LastError().Text);
-        FShell->ShowMainWindow();
-    }
-}
-
-void TFmToolBar::SBtnPauseClick() {
-    if (!FState.Buttons().Pause)
-        return;
-    EnterPhase(TToolBarPhase::Paused);
-    FJob->Pause();
-}
-
-void TFmToolBar::SBtnResumeClick() {
-    if (!FState.Buttons().Resume)
-        return;
-    EnterPhase(TToolBarPhase::Recording);
-    FJob->Resume();
-}
-
-// Returns once the file is complete; the end is handled when the final report arrives.
-void TFmToolBar::SBtnStopClick() {
-    if (!FState.Buttons().Stop)
-        return;
-    EnterPhase(TToolBarPhase::Stopping);
-    FJob->Stop(true);
-}
-
-void TFmToolBar::PostStopRequest() {
-    FJob->Post([this] { SBtnStopClick(); });
-}
-
-void TFmToolBar::FFEncoderProgress(const TRecordingProgress& progress) {
-    if (FShell)
-        FShell->HideAreaFrame();
+void TFmToolBar::ShowProgress(const TRecordingProgress& progress) {
     LabelTime->setText(progress.Text);
-    if (FRecordMode == TRecordMode::Camera && FmCameraPreview)
-        FmCameraPreview->setWindowTitle(PreviewCaption(progress.Text));
+    if (FCameraRecording)
+        FPreview.setWindowTitle(PreviewCaption(progress.Text));
 }
 
-void TFmToolBar::FFEncoderTerminate(const TTerminateInfo& info) {
-    // 1.
-    if (FmCameraPreview && FmCameraPreview->isVisible())
-        FmCameraPreview->hide();
-    // 2.
-    EnterPhase(TToolBarPhase::Ended);
-    // 3.
+void TFmToolBar::RecordingEnded(const TRecordingEnd&) {
+    if (FPreview.isVisible())
+        FPreview.hide();
     hide();
-    if (FmRecordBorder)
-        FmRecordBorder->hide();
-    if (!FShell)
-        return;
-    // 4.
-    if (FRecordMode == TRecordMode::FullScreen)
-        FShell->ReleaseHotkeys();
-    // 5.
-    FShell->ShowMainWindow();
-    // 6. The job has freed the watermark bitmap with its final report.
-    // 7.
-    if (info.Exception) {
-        FShell->ShowError(TRecordingJob::ErrorText(RecordingEndedWithError, info.ExceptionMsg));
-        FShell->ShowMainWindow();
-    } else {
-        FShell->PostRecordingCompleted();
-    }
+    FBorder.hide();
 }
 
 void TFmToolBar::RecordBorderVisible(bool visible) {
-    if (!FmRecordBorder)
-        return;
-    if (visible && FmRecordBorder->isHidden())
-        FmRecordBorder->show();
-    else if (!visible && FmRecordBorder->isVisible())
-        FmRecordBorder->hide();
+    if (visible && FBorder.isHidden())
+        FBorder.show();
+    else if (!visible && FBorder.isVisible())
+        FBorder.hide();
 }
 
-void TFmToolBar::RecordBorderMove(int left, int top) {
-    // The border's top-left in screen pixels, 2 before the capture: its ring stays outside.
-    if (FmRecordBorder)
-        FmRecordBorder->move(WindowPointFromPixels(QPoint(left + 2, top + 2)) - QPoint(2, 2));
+void TFmToolBar::MoveRecordBorder(int left, int top) {
+    // Converted at the capture's corner, so that the ring stays outside it at any scale.
+    const QPoint ring(RecordBorderRingWidth, RecordBorderRingWidth);
+    FBorder.move(WindowPointFromPixels(QPoint(left, top) + ring) - ring);
 }
 
-// Camera steps of the start: the preview at the camera's size, centred, the toolbar above it.
-void TFmToolBar::PrepareCameraPreview() {
-    if (!FmCameraPreview)
-        return;
-    TFmCameraPreview& preview = *FmCameraPreview;
-    preview.SetClientSize(QSize(Runtime().OutputWidth, Runtime().OutputHeight));
+void TFmToolBar::PrepareCameraPreview(const QSize& pictureSize) {
+    TFmCameraPreview& preview = FPreview;
+    preview.SetClientSize(pictureSize);
     // Centred by its outer size; the frame is known from an earlier show, else after this one.
     auto centre = [&preview] {
         preview.move(CentredWindowPosition(ScreenWindowRect(), preview.frameGeometry().size()));
@@ -297,48 +199,23 @@ void TFmToolBar::PrepareCameraPreview() {
 }
 
 void TFmToolBar::MoveAbovePreview() {
-    if (FmCameraPreview)
-        move(ToolBarAbovePreview(FmCameraPreview->frameGeometry().topLeft(), height()));
+    move(ToolBarAbovePreview(FPreview.frameGeometry().topLeft(), height()));
 }
 
-void TFmToolBar::TakePreviewPicture() {
-    std::optional<TPreviewPictureMailbox::TDelivery> delivery = FPreviewPictures.Take();
-    if (!delivery || !FmCameraPreview)
-        return;
-    if (delivery->FirstPicture)
+void TFmToolBar::ShowCameraPicture(const QImage& picture, bool first) {
+    if (first)
         MoveAbovePreview();
-    FmCameraPreview->ShowPicture(delivery->Picture);
-}
-
-bool TFmToolBar::event(QEvent* e) {
-    if (e->type() == UserMsgEvent) {
-        // The stop message: the recording that runs now (the stop button knows whether one
-        // does).
-        SBtnStopClick();
-        return true;
-    }
-    return QWidget::event(e);
+    FPreview.ShowPicture(picture);
 }
 
 void TFmToolBar::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    Timer1->start();
+    KeepOnTopTimer->start();
 }
 
 void TFmToolBar::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
-    Timer1->stop();
-}
-
-void TFmToolBar::closeEvent(QCloseEvent* e) {
-    FormCloseQuery();
-    e->accept();
-}
-
-// Ends a running recording without its termination handling: no completion window follows.
-void TFmToolBar::FormCloseQuery() {
-    FJob->DetachEvents();
-    FJob->Stop(true);
+    KeepOnTopTimer->stop();
 }
 
 bool TFmToolBar::eventFilter(QObject* watched, QEvent* e) {

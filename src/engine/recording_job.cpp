@@ -63,7 +63,6 @@ struct TRecordingJob::TImpl {
     TRecordLimits Limits;
     int64_t TestTimeLimit = 0;
     bool FrameLogEnabled = false;
-    std::optional<TScreenRect> LaunchCapture;
     std::unique_ptr<TFramePacer> Pacer;
     std::unique_ptr<TFrameComposer> Composer;
     TRecordingError Error;
@@ -243,10 +242,6 @@ TRecordingJob::~TRecordingJob() {
     FImpl->Route->JobAlive = false;
 }
 
-void TRecordingJob::SetLaunchCaptureRect(const TScreenRect& rect) {
-    FImpl->LaunchCapture = rect;
-}
-
 bool TRecordingJob::Start(const TRecordingRequest& request,
                           const std::function<void()>& beforeEncoderStart) {
     TImpl& d = *FImpl;
@@ -272,7 +267,7 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     TCaptureGeometryInput in;
     in.RecordMode = r.Mode;
     in.Record = r.Record;
-    in.Capture = r.Capture ? *r.Capture : d.LaunchCapture.value_or(r.Record);
+    in.Capture = r.Capture.value_or(r.Record);
     in.RecordWindowHandle = r.RecordWindow;
     in.VideoSize = r.VideoSize;
     in.OutputWidth = r.OutputSize.width();
@@ -334,8 +329,8 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         return d.FailAndRemove(task, RecordingOutputFailed);
     {
         QString noteError; // without a note the recording still goes on
-        d.SetNote(TRecordingNote::Create(RecordingNotesFolder(),
-                                         QFileInfo(r.OutputFileName).absoluteFilePath(), noteError));
+        d.SetNote(TRecordingNote::Create(
+            RecordingNotesFolder(), QFileInfo(r.OutputFileName).absoluteFilePath(), noteError));
     }
 
     // The frame handler's parts for this recording.

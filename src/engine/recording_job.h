@@ -68,11 +68,6 @@ public:
     TRecordingJob(const TRecordingJob&) = delete;
     TRecordingJob& operator=(const TRecordingJob&) = delete;
 
-    // Owner thread, before Start in window mode: the capture rectangle the launch measured,
-    // kept when the chosen window has gone by the start (then nothing is followed). A request
-    // that names its own Capture overrides it.
-    void SetLaunchCaptureRect(const TScreenRect& rect);
-
     // Owner thread, before Start: a time limit in microseconds in place of the request's
     // (0: the request's), so that tests can reach one in seconds.
     void SetTimeLimitForTesting(int64_t microseconds);

@@ -5,15 +5,14 @@
 
 #include <QFileInfo>
 
-TRecordingRequest BuildRecordingRequest(const TOptions& o, TRuntimeValues& runtime) {
+TRecordingRequest BuildRecordingRequest(TRecordMode mode, const TOptions& o,
+                                        TRuntimeValues& runtime) {
     TRecordingRequest r;
-    r.Mode = RecordModeOf(o.RecordMode);
-    r.Record = {runtime.RecordLeft, runtime.RecordTop, runtime.RecordWidth, runtime.RecordHeight};
+    r.Mode = mode;
     r.RecordWindow = o.RecordWindowHandle;
     r.FrameRate = o.VideoRate;
     r.VideoType = o.VideoType;
     r.VideoSize = o.VideoSize;
-    r.OutputSize = QSize(runtime.OutputWidth, runtime.OutputHeight);
     r.AudioDevice = o.AudioDevices;
     r.CameraDevice = o.VideoDevices;
     r.Limits = TRecordLimits::FromOptions(o.LimitVideoTime, o.LimitVideoSize);
@@ -22,7 +21,6 @@ TRecordingRequest BuildRecordingRequest(const TOptions& o, TRuntimeValues& runti
     r.WatermarkSource = &WatermarkSnapshot;
     r.TextWatermarkExtent = &runtime.TextWatermarkExtent;
     r.StoreDir = o.StoreDir;
-    r.OutputFileName = runtime.OutputFileName;
     r.LibAVDir = runtime.LibAVDir;
     return r;
 }

@@ -22,7 +22,7 @@ struct TRecordingRequest {
     TRecordMode Mode = TRecordMode::Area;
     TScreenRect Record; // the area (area mode; full screen: the screen)
     // Window mode: the capture rectangle the launch measured, kept when the window has gone by
-    // the start. Unset: the job's launch rectangle (SetLaunchCaptureRect), else Record.
+    // the start. Unset: Record.
     std::optional<TScreenRect> Capture;
     TWindowHandle RecordWindow = NoWindow;
     int FrameRate = 15;                        // frames per second
@@ -48,10 +48,12 @@ struct TRecordingRequest {
     QString LibAVDir;
 };
 
-// The request the program's windows start: the options record and the run-time values as they
-// stand now; the watermarks follow the settings while the recording runs (WatermarkSnapshot)
-// and share the program's measurement cache. Reads both records, writes neither. UI thread.
-TRecordingRequest BuildRecordingRequest(const TOptions& options, TRuntimeValues& runtime);
+// A request of `mode` made from the settings as they stand now; the watermarks follow the
+// settings while the recording runs (WatermarkSnapshot) and share the program's measurement
+// cache. What the settings do not hold stays for the caller to set: the rectangles, the
+// camera's picture size and the output file. Reads both records, writes neither. UI thread.
+TRecordingRequest BuildRecordingRequest(TRecordMode mode, const TOptions& options,
+                                        TRuntimeValues& runtime);
 
 // Whether a recording of `request` that has started runs without its image watermark although
 // the image file exists: `loaded` (the job's WatermarkBmp) is null because the file does not

@@ -12,18 +12,11 @@
 // under LockWatermarkFields() and read by other threads through WatermarkSnapshot()
 // (watermark_settings.h); TextWatermarkExtent may be used from any thread.
 struct TRuntimeValues {
-    QString ProgramDir;       // with a trailing "/"
-    QString LibAVDir;         // ProgramDir + "LibAV"
-    QString SettingsFileName; // config folder + "/Marowen/Marowen60.ini"
-    QString OutputFileName;   // file being or last recorded; empty until the first recording
+    QString ProgramDir;                       // with a trailing "/"
+    QString LibAVDir;                         // ProgramDir + "LibAV"
+    QString SettingsFileName;                 // config folder + "/Marowen/Marowen60.ini"
     std::optional<TFontRecord> WatermarkFont; // created at start-up from the main window's font
     TTextExtent TextWatermarkExtent;          // reset before every recording and preview
-    int32_t OutputWidth = 320;
-    int32_t OutputHeight = 240;
-    int32_t RecordLeft = 0;
-    int32_t RecordTop = 0;
-    int32_t RecordWidth = 0;
-    int32_t RecordHeight = 0;
 };
 
 // The program-wide instance.

@@ -142,8 +142,7 @@ void TFmRecordCamera::BtnStartClick() {
 void TFmRecordCamera::FFEncoderPreviewBitmap(const TPreviewInfo& info) {
     if (!info.Bitmap)
         return;
-    Runtime().OutputWidth = info.Bitmap->Width();
-    Runtime().OutputHeight = info.Bitmap->Height();
+    FPictureSize = QSize(info.Bitmap->Width(), info.Bitmap->Height());
     Timer1->start();
 }
 

@@ -2,6 +2,7 @@
 
 #include "setup/fm_record_dialog.h"
 
+#include <QSize>
 #include <memory>
 
 class QTemporaryDir;
@@ -11,8 +12,8 @@ struct TPreviewInfo;
 struct TTerminateInfo;
 
 // The camera dialog: the camera to record. Start runs a short probe recording that learns the
-// camera's picture size (OutputWidth, OutputHeight) and then closes the dialog with OK; the
-// probe's file is thrown away with the dialog. UI thread only.
+// camera's picture size (PictureSize) and then closes the dialog with OK; the probe's file is
+// thrown away with the dialog. UI thread only.
 class TFmRecordCamera : public TFmRecordDialog {
     Q_OBJECT
 public:
@@ -22,6 +23,8 @@ public:
 
     // Whether the probe's encoder is working now.
     bool Probing() const;
+    // The camera's picture size as the probe saw it; 320x240 until it saw one.
+    QSize PictureSize() const { return FPictureSize; }
 
     QLabel* LabelVideoInputDevices;
     QComboBox* ComboBoxVideoDevices;
@@ -45,6 +48,7 @@ private:
     // before the encoder so that the encoder is gone first.
     std::unique_ptr<QTemporaryDir> FStreamO;
     std::unique_ptr<TFFEncoder> FFEncoder;
+    QSize FPictureSize{320, 240};
 };
 
 // The open camera dialog; null while there is none.

@@ -1,9 +1,6 @@
 #include "setup/record_launch.h"
 
-#include "control/fm_record_border.h"
-#include "control/fm_tool_bar.h"
-#include "control/tool_bar_shell.h"
-#include "engine/recording_job.h"
+#include "control/recording_session.h"
 #include "lang/apply_language.h"
 #include "options/file_naming.h"
 #include "options/options.h"
@@ -18,7 +15,6 @@
 #include "setup/window_queries.h"
 #include "widgets/message_box.h"
 #include "widgets/screen_geometry.h"
-#include "widgets/spin_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,12 +33,17 @@ void HideFrame() {
         AreaTools().HideFrame();
 }
 
-bool RecordingRuns() {
-    return FmToolBar && FmToolBar->Job().Working();
+// The request of a confirmed dialog: the settings as they stand now, a new output file.
+TRecordingRequest NewRequest(TRecordMode mode) {
+    Options().RecordMode = int32_t(mode);
+    TRecordingRequest request = BuildRecordingRequest(mode, Options(), Runtime());
+    request.OutputFileName =
+        MakeOutputFileName(Options().StoreDir, u'.' + Options().VideoType.toLower());
+    return request;
 }
 
-QString NewOutputFileName() {
-    return MakeOutputFileName(Options().StoreDir, u'.' + Options().VideoType.toLower());
+TScreenRect ScreenRectOf(const QRect& r) {
+    return {r.left(), r.top(), r.width(), r.height()};
 }
 
 // The dialog of one launch and its program-wide reference; both go when the launch ends,
@@ -70,10 +71,10 @@ private:
 };
 
 // Steps 3 to 7: texts, audio row, modal run. True when the dialog returned OK.
-bool RunDialog(TFmRecordDialog& dialog, TRecordTarget target) {
+bool RunDialog(TFmRecordDialog& dialog, TRecordMode mode) {
     ApplyLanguage();
     dialog.SelectOldAudio(Options().AudioDevices);
-    if (target == TRecordTarget::Camera) {
+    if (mode == TRecordMode::Camera) {
         // The dialog writes both back when it closes.
         Options().VideoDevices.clear();
         Options().AudioDevices.clear();
@@ -81,29 +82,13 @@ bool RunDialog(TFmRecordDialog& dialog, TRecordTarget target) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-// Steps 10 and 11.
-void PlaceAndStart(TRecordTarget target, const QRect& rect) {
-    if (!FmToolBar)
-        return;
-    // Placed in screen pixels, moved in window coordinates.
-    const QSize toolBar = PixelRectFromWindow(FmToolBar->geometry()).size();
-    const TRecordPlacement place = PlaceRecordWindows(target, rect, toolBar, ScreenPixelRect());
-    FmToolBar->move(WindowPointFromPixels(place.ToolBar));
-    if (place.Border && FmRecordBorder) {
-        // The ring lies just outside the area, also where window units are larger than pixels.
-        FmRecordBorder->setGeometry(
-            WindowRectFromPixels(place.Border->adjusted(2, 2, -2, -2)).adjusted(-2, -2, 2, 2));
-        FmRecordBorder->SetWinRect();
-    }
+// The main window and the area frame make way; the session takes the request.
+void HideAndStart(TRecordingSession& session, const TRecordingRequest& request) {
     if (ILaunchShell* shell = LaunchShell())
         shell->HideMainWindow();
-    if (target == TRecordTarget::Area || target == TRecordTarget::Window)
+    if (request.Mode == TRecordMode::Area || request.Mode == TRecordMode::Window)
         HideFrame();
-    FmToolBar->EnterPhase(TToolBarPhase::Ready);
-    FmToolBar->SBtnStartClick();
-    // A full-screen recording that did not start gives its hotkeys back.
-    if (target == TRecordTarget::FullScreen && !FmToolBar->Job().Working() && FmToolBar->Shell())
-        FmToolBar->Shell()->ReleaseHotkeys();
+    session.Start(request);
 }
 
 void CheckDiskSpace() {
@@ -111,45 +96,38 @@ void CheckDiskSpace() {
         shell->CheckDiskSpace();
 }
 
-void LaunchArea() {
+void LaunchArea(TRecordingSession& session) {
     TLaunchedDialog<TFmRecordAreaTip> dialog(FmRecordAreaTip, true);
     if (AreaTools().PlaceFrame)
         AreaTools().PlaceFrame(dialog->FrameRect());
     HideFrame();
-    if (!RunDialog(*dialog, TRecordTarget::Area))
+    if (!RunDialog(*dialog, TRecordMode::Area))
         return;
     CheckDiskSpace();
-    TRuntimeValues& r = Runtime();
     const QRect area = dialog->SpinEditRect();
-    r.RecordLeft = area.left();
-    r.RecordTop = area.top();
-    r.RecordWidth = std::max(area.width(), MinimumRecordSize);
-    r.RecordHeight = std::max(area.height(), MinimumRecordSize);
-    r.OutputFileName = NewOutputFileName();
-    Options().RecordMode = int(TRecordTarget::Area);
-    PlaceAndStart(TRecordTarget::Area,
-                  QRect(r.RecordLeft, r.RecordTop, r.RecordWidth, r.RecordHeight));
+    TRecordingRequest request = NewRequest(TRecordMode::Area);
+    request.Record = {area.left(), area.top(), std::max(area.width(), MinimumRecordSize),
+                      std::max(area.height(), MinimumRecordSize)};
+    HideAndStart(session, request);
 }
 
-void LaunchWindow() {
+void LaunchWindow(TRecordingSession& session) {
     TLaunchedDialog<TFmRecordWindowTip> dialog(FmRecordWindowTip, true);
     HideFrame();
-    if (!RunDialog(*dialog, TRecordTarget::Window))
+    if (!RunDialog(*dialog, TRecordMode::Window))
         return;
     CheckDiskSpace();
-    Runtime().OutputFileName = NewOutputFileName();
-    Options().RecordMode = int(TRecordTarget::Window);
-    const std::optional<TScreenRect> rect = ScreenRectOfWindow(Options().RecordWindowHandle);
+    TRecordingRequest request = NewRequest(TRecordMode::Window);
+    const std::optional<TScreenRect> rect = ScreenRectOfWindow(request.RecordWindow);
     if (!rect) {
         ShowMessageBox(Owner(), QStringLiteral("Marowen"), WindowGoneText(), QMessageBox::Warning);
         return;
     }
-    if (FmToolBar)
-        FmToolBar->Job().SetLaunchCaptureRect(*rect);
-    PlaceAndStart(TRecordTarget::Window, QRect(rect->Left, rect->Top, rect->Width, rect->Height));
+    request.Capture = *rect;
+    HideAndStart(session, request);
 }
 
-void LaunchFullScreen() {
+void LaunchFullScreen(TRecordingSession& session) {
     TLaunchedDialog<TFmRecordScreen> dialog(FmRecordScreen, false);
     if (ILaunchShell* shell = LaunchShell()) {
         if (IHotkeyClaims* claims = HotkeyClaims()) {
@@ -158,58 +136,26 @@ void LaunchFullScreen() {
         }
     }
     FillHotkeyCombos(HotkeyClaims(), dialog->ComboBoxPause, dialog->ComboBoxStop);
-    if (!RunDialog(*dialog, TRecordTarget::FullScreen))
+    if (!RunDialog(*dialog, TRecordMode::FullScreen))
         return;
     CheckDiskSpace();
-    TRuntimeValues& r = Runtime();
-    const QRect screen = ScreenPixelRect();
-    r.RecordLeft = screen.left();
-    r.RecordTop = screen.top();
-    r.RecordWidth = screen.width();
-    r.RecordHeight = screen.height();
     Options().CursorCapture = dialog->CheckBoxRecordCursor->isChecked();
-    r.OutputFileName = NewOutputFileName();
-    Options().RecordMode = int(TRecordTarget::FullScreen);
-    PlaceAndStart(TRecordTarget::FullScreen, screen);
+    TRecordingRequest request = NewRequest(TRecordMode::FullScreen);
+    request.Record = ScreenRectOf(ScreenPixelRect());
+    HideAndStart(session, request);
 }
 
-void LaunchCamera() {
+void LaunchCamera(TRecordingSession& session) {
     TLaunchedDialog<TFmRecordCamera> dialog(FmRecordCamera, false);
-    if (!RunDialog(*dialog, TRecordTarget::Camera))
+    if (!RunDialog(*dialog, TRecordMode::Camera))
         return;
     CheckDiskSpace();
-    Options().RecordMode = int(TRecordTarget::Camera);
-    Runtime().OutputFileName = NewOutputFileName();
-    PlaceAndStart(TRecordTarget::Camera, QRect());
+    TRecordingRequest request = NewRequest(TRecordMode::Camera);
+    request.OutputSize = dialog->PictureSize();
+    HideAndStart(session, request);
 }
 
 } // namespace
-
-TRecordPlacement PlaceRecordWindows(TRecordTarget target, const QRect& rect, QSize toolBar,
-                                    const QRect& screen) {
-    TRecordPlacement place;
-    switch (target) {
-    case TRecordTarget::Area:
-    case TRecordTarget::Window: {
-        const int left = target == TRecordTarget::Area ? rect.left() - 4 : rect.left();
-        int top = rect.top() - toolBar.height() - 8;
-        if (top < screen.top())
-            top = rect.top() + rect.height() + 8;
-        place.ToolBar = QPoint(left, top);
-        place.Border = rect.adjusted(-2, -2, 2, 2);
-        break;
-    }
-    case TRecordTarget::FullScreen:
-        // Out of the recorded picture: below the screen.
-        place.ToolBar = QPoint(screen.left(), screen.top() + screen.height() + 100);
-        break;
-    case TRecordTarget::Camera:
-        place.ToolBar =
-            QPoint(screen.left() + (screen.width() - toolBar.width()) / 2, screen.top());
-        break;
-    }
-    return place;
-}
 
 QString RecordingRunsText() {
     return QStringLiteral(u"正在录制中。请先停止当前的录制，然后再开始新的录制。");
@@ -219,25 +165,25 @@ QString WindowGoneText() {
     return QStringLiteral(u"指定窗口不存在，请重新选择窗口。");
 }
 
-void LaunchRecording(TRecordTarget target) {
-    // The running recording's toolbar, file name and hotkeys belong to it until it ends.
-    if (RecordingRuns()) {
+void LaunchRecording(TRecordMode mode, TRecordingSession& session) {
+    // The running recording's windows, file name and hotkeys belong to it until it ends.
+    if (session.Running()) {
         ShowMessageBox(Owner(), QStringLiteral("Marowen"), RecordingRunsText(),
                        QMessageBox::Warning);
         return;
     }
-    switch (target) {
-    case TRecordTarget::Area:
-        LaunchArea();
+    switch (mode) {
+    case TRecordMode::Area:
+        LaunchArea(session);
         break;
-    case TRecordTarget::Window:
-        LaunchWindow();
+    case TRecordMode::Window:
+        LaunchWindow(session);
         break;
-    case TRecordTarget::FullScreen:
-        LaunchFullScreen();
+    case TRecordMode::FullScreen:
+        LaunchFullScreen(session);
         break;
-    case TRecordTarget::Camera:
-        LaunchCamera();
+    case TRecordMode::Camera:
+        LaunchCamera(session);
         break;
     }
 }

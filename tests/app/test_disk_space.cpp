@@ -1,10 +1,11 @@
-#include "platform/platform_services.h"
 #include "app/disk_space_rows.h"
 #include "app/fm_disk_space.h"
 #include "app/fm_main.h"
+#include "control/recording_session.h"
 #include "options/file_naming.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "platform/platform_services.h"
 #include "qt_print.h"
 #include "widgets/message_box.h"
 
@@ -117,7 +118,8 @@ TEST_F(DiskSpaceTest, WarnsBelowTheThresholdOnly) {
         {499999999, u"剩余499M，"}, {500000000, nullptr}, {500000001, nullptr},
         {-1, u"剩余0M，"},          {0, u"剩余0M，"},     {1, u"剩余0M，"},
     };
-    TFmMain main;
+    TRecordingSession session;
+    TFmMain main(session);
     const QString store = Path(u"store"_s);
     for (const auto& c : cases) {
         Options().StoreDir = store;
@@ -257,7 +259,8 @@ TEST_F(DiskSpaceTest, OkNeedsARowAndAFolderThatCanBeMade) {
 }
 
 TEST_F(DiskSpaceTest, YesThenCancelKeepsTheFolder) {
-    TFmMain main;
+    TRecordingSession session;
+    TFmMain main(session);
     ASSERT_TRUE(QDir(Path(u"home"_s)).removeRecursively()); // made by start-up
     const QString store = Path(u"stick/Marowen"_s);
     Options().StoreDir = store;
@@ -274,7 +277,8 @@ TEST_F(DiskSpaceTest, YesThenCancelKeepsTheFolder) {
 }
 
 TEST_F(DiskSpaceTest, AChosenFolderIsMadeAndReceivesTheRecording) {
-    TFmMain main;
+    TRecordingSession session;
+    TFmMain main(session);
     ASSERT_TRUE(QDir(Path(u"home"_s)).removeRecursively()); // made by start-up
     Options().StoreDir = Path(u"stick/Marowen"_s);
     FAnswer = QMessageBox::Yes;

@@ -1,13 +1,14 @@
 // The exit choice (close box, Exit, the menu's Exit, the session's log-off), the tray menu's
 // items and texts, and Exit Program; on Qt's offscreen platform, which has no tray.
-#include "platform/platform_services.h"
 #include "app/fm_exit_tip.h"
 #include "app/fm_main.h"
 #include "app/tray_menu.h"
+#include "control/recording_session.h"
 #include "fake_file_system.h"
 #include "lang/apply_language.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "platform/platform_services.h"
 #include "qt_print.h"
 
 #include <QAction>
@@ -105,7 +106,7 @@ protected:
         Runtime() = TRuntimeValues();
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
         InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
-        FMain = std::make_unique<TFmMain>();
+        FMain = std::make_unique<TFmMain>(FSession);
         ApplyLanguage();
         FMain->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(FMain.get()));
@@ -119,6 +120,7 @@ protected:
 
     QTemporaryDir FDir;
     std::unique_ptr<TFakeFileSystem> FFs;
+    TRecordingSession FSession;
     std::unique_ptr<TFmMain> FMain;
 };
 

@@ -1,12 +1,13 @@
 #include "app/fm_main.h"
-#include "app/long_lived_windows.h"
-#include "widgets/message_box.h"
+#include "app/program.h"
+#include "control/recording_session.h"
 #include "fake_file_system.h"
 #include "lang/apply_language.h"
 #include "options/help_pages.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "qt_print.h"
+#include "widgets/message_box.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -35,7 +36,7 @@ protected:
         InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
     }
     void TearDown() override {
-        DestroyLongLivedWindows();
+        FProgram.reset();
         InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
@@ -43,12 +44,13 @@ protected:
 
     QTemporaryDir FDir;
     std::unique_ptr<TFakeFileSystem> FFs;
+    std::unique_ptr<TProgram> FProgram;
 };
 
 // Every text the main window shows, in a fixed order.
 QStringList VisibleTexts(const TFmMain& w) {
     QStringList texts{w.windowTitle()};
-    for (const QPushButton* b : {w.BtnRecordRrea, w.BtnRecordWindow, w.BtnRecordScreen,
+    for (const QPushButton* b : {w.BtnRecordArea, w.BtnRecordWindow, w.BtnRecordScreen,
                                  w.BtnRecordCamera, w.BtnViewVideoFile, w.BtnSettings, w.BtnExit})
         texts.append(b->text());
     for (const QMenu* m : {w.MnHelp, w.MnMoreFunction}) {
@@ -61,7 +63,8 @@ QStringList VisibleTexts(const TFmMain& w) {
 
 // No control of the main window is silent: every enabled button and menu item has a handler.
 TEST_F(MainWindowTest, EveryEnabledControlDoesSomething) {
-    TFmMain main;
+    TRecordingSession session;
+    TFmMain main(session);
     ApplyLanguage();
     int checked = 0;
     for (QPushButton* b : main.findChildren<QPushButton*>()) {
@@ -96,7 +99,8 @@ public Q_SLOTS:
 // Help opens the address that the per-user state file names (else the installed manual, see
 // the help page tests).
 TEST_F(MainWindowTest, HelpOpensTheConfiguredAddress) {
-    TFmMain main;
+    TRecordingSession session;
+    TFmMain main(session);
     {
         QSettings state(UserStateFile(), QSettings::IniFormat);
         state.setValue(QLatin1String(kHelpAddressKey), u"https://help.marowen.test/zh/"_s);
@@ -107,11 +111,12 @@ TEST_F(MainWindowTest, HelpOpensTheConfiguredAddress) {
 }
 
 TEST_F(MainWindowTest, ApplyLanguageWritesTheChineseTexts) {
-    TFmMain main;
-    EXPECT_EQ(main.BtnRecordRrea->text(), u"Record Area"_s); // designed caption until applied
+    TRecordingSession session;
+    TFmMain main(session);
+    EXPECT_EQ(main.BtnRecordArea->text(), u"Record Area"_s); // designed caption until applied
     ApplyLanguage();
     EXPECT_EQ(main.windowTitle(), u"Marowen 7.0"_s);
-    EXPECT_EQ(main.BtnRecordRrea->text(), u"录制区域"_s);
+    EXPECT_EQ(main.BtnRecordArea->text(), u"录制区域"_s);
     EXPECT_EQ(main.BtnRecordWindow->text(), u"录制窗口"_s);
     EXPECT_EQ(main.BtnRecordScreen->text(), u"录制全屏幕"_s);
     EXPECT_EQ(main.BtnRecordCamera->text(), u"录制摄像头"_s);
@@ -133,7 +138,8 @@ TEST_F(MainWindowTest, ApplyLanguageWritesTheChineseTexts) {
 }
 
 TEST_F(MainWindowTest, LayoutOfTheButtons) {
-    TFmMain main;
+    TRecordingSession session;
+    TFmMain main(session);
     EXPECT_EQ(main.width(), 400);
     EXPECT_EQ(main.centralWidget()->height(), 4 * 44 + 80);
     EXPECT_EQ(main.height(), main.menuBar()->sizeHint().height() + 256);
@@ -144,7 +150,7 @@ TEST_F(MainWindowTest, LayoutOfTheButtons) {
         int X, Y;
     };
     const int right = 400 - 16 - 170;
-    for (const TPlace& p : {TPlace{main.BtnRecordRrea, 16, 16},
+    for (const TPlace& p : {TPlace{main.BtnRecordArea, 16, 16},
                             {main.BtnRecordWindow, 16, 76},
                             {main.BtnRecordScreen, 16, 136},
                             {main.BtnRecordCamera, 16, 196},
@@ -156,7 +162,8 @@ TEST_F(MainWindowTest, LayoutOfTheButtons) {
 }
 
 TEST_F(MainWindowTest, CreationFixesFoldersAndFonts) {
-    TFmMain main;
+    TRecordingSession session;
+    TFmMain main(session);
     EXPECT_EQ(Runtime().ProgramDir, u"/opt/marowen/"_s);
     EXPECT_EQ(Runtime().LibAVDir, u"/opt/marowen/LibAV"_s);
     EXPECT_EQ(Runtime().SettingsFileName, FDir.path() + u"/config/Marowen/Marowen60.ini"_s);
@@ -164,7 +171,7 @@ TEST_F(MainWindowTest, CreationFixesFoldersAndFonts) {
     EXPECT_FALSE(QFile::exists(Runtime().SettingsFileName)); // written by the first save only
     EXPECT_EQ(Options().StoreDir, FDir.path() + u"/volume/Marowen"_s);
     EXPECT_TRUE(QDir(Options().StoreDir).exists());
-    EXPECT_TRUE(Runtime().OutputFileName.isEmpty());
+    EXPECT_TRUE(session.LastFileName().isEmpty());
     ASSERT_TRUE(Runtime().WatermarkFont.has_value());
     EXPECT_EQ(Runtime().WatermarkFont->Name, main.font().family());
     EXPECT_FALSE(Options().WMark_TextFontInfo.isEmpty());
@@ -184,37 +191,42 @@ TEST_F(MainWindowTest, StartUpReadsTheOptionsFirstInTheLoop) {
 
     struct TRecorder : QObject {
         QStringList Seen;
+        std::unique_ptr<TProgram>* Program = nullptr;
         bool eventFilter(QObject* o, QEvent* e) override {
-            if (o == FmMain && e->type() == TFmMain::ReadOptionsEvent) {
-                Seen.append(u"read options, windows: "_s + ExistingLongLivedWindows().join(u','));
+            TFmMain* main = *Program ? &(*Program)->MainWindow() : nullptr;
+            if (o == main && e->type() == TFmMain::ReadOptionsEvent) {
+                Seen.append(u"read options, windows: "_s +
+                            (*Program)->ExistingWindows().join(u','));
                 Seen.append(u"store dir before: "_s + Options().StoreDir);
-            } else if (o == FmMain && e->type() == QEvent::KeyPress) {
+            } else if (o == main && e->type() == QEvent::KeyPress) {
                 Seen.append(u"key, store dir: "_s + Options().StoreDir);
             }
             return false;
         }
     } recorder;
+    recorder.Program = &FProgram;
     qApp->installEventFilter(&recorder);
 
-    CreateLongLivedWindows();
-    ASSERT_NE(FmMain, nullptr);
+    FProgram = std::make_unique<TProgram>();
+    TFmMain& main = FProgram->MainWindow();
     // Input that arrives before the loop runs.
-    QCoreApplication::postEvent(FmMain, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    QCoreApplication::postEvent(&main, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
     EXPECT_TRUE(recorder.Seen.isEmpty()); // nothing read during creation
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&recorder);
 
     const QString defaultDir = FDir.path() + u"/volume/Marowen"_s;
     EXPECT_EQ(recorder.Seen,
-              (QStringList{u"read options, windows: "_s + LongLivedWindowNames().join(u','),
+              (QStringList{u"read options, windows: "_s + TProgram::WindowNames().join(u','),
                            u"store dir before: "_s + defaultDir, u"key, store dir: "_s + other}));
     EXPECT_EQ(Options().StoreDir, other);
     EXPECT_TRUE(QDir(defaultDir).exists());
-    EXPECT_EQ(FmMain->windowTitle(), u"Marowen 7.0"_s);
+    EXPECT_EQ(main.windowTitle(), u"Marowen 7.0"_s);
 }
 
 TEST_F(MainWindowTest, AboutWindow) {
-    TFmMain main;
+    TRecordingSession session;
+    TFmMain main(session);
     QString title, texts;
     QTimer::singleShot(0, [&] {
         QWidget* about = QApplication::activeModalWidget();
@@ -236,7 +248,8 @@ TEST_F(MainWindowTest, AboutWindow) {
 
 // The ringtone maker opens modally, owned by the main window, and is gone afterwards.
 TEST_F(MainWindowTest, RingtoneMakerOpensModallyAndIsDestroyed) {
-    TFmMain main;
+    TRecordingSession session;
+    TFmMain main(session);
     QString title;
     QWidget* owner = nullptr;
     QTimer::singleShot(0, [&] {

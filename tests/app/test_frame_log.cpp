@@ -1,13 +1,17 @@
 #include "app/fm_main.h"
-#include "widgets/message_box.h"
+#include "control/fm_msg.h"
+#include "control/recording_session.h"
 #include "engine/frame_log.h"
 #include "fake_file_system.h"
-#include "options/runtime_values.h"
 #include "qt_print.h"
+#include "widgets/message_box.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -77,7 +81,9 @@ TEST(FrameLog, WriteFailureNamesTheFile) {
 
 // The end-of-recording message: the log is written before the completion window, and a log
 // that cannot be written is reported instead of the completion window.
-class RegTipTest : public ::testing::Test {
+// The main window's handling of a completed recording's end: the frame log, then the
+// completion window, which the test closes when it appears.
+class CompletedEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
@@ -87,49 +93,55 @@ protected:
             FMessages.append(call.Title + u'|' + call.Text);
             return QMessageBox::Ok;
         });
-        FMain = std::make_unique<TFmMain>();
-        FMain->ShowCompletedWindow = [this] { ++FCompletedShown; };
+        FMain = std::make_unique<TFmMain>(FSession);
+        QObject::connect(&FWatch, &QTimer::timeout, [this] {
+            if (auto* completed = qobject_cast<TFmMsg*>(QApplication::activeModalWidget())) {
+                FCompletedFiles.append(completed->LabelFileName->text());
+                completed->BtnCancel->click();
+            }
+        });
+        FWatch.start(20);
     }
     void TearDown() override {
+        FWatch.stop();
         FMain.reset();
         SetMessageSinkForTesting({});
         InstallPlatformFakesForTesting({});
-        Runtime() = TRuntimeValues();
     }
-    void RegTip() {
-        QEvent e(TFmMain::RegTipEvent);
-        QCoreApplication::sendEvent(FMain.get(), &e);
+    // A recording of `file` ends well, through the session's signal as a real one does.
+    void Completed(const QString& file, std::optional<QByteArray> frameLog) {
+        TRecordingEnd end;
+        end.FileName = file;
+        end.FrameLog = std::move(frameLog);
+        Q_EMIT FSession.Ended(end);
+        QCoreApplication::processEvents(); // the completion comes from the main window's event
     }
 
     QTemporaryDir FDir;
     std::unique_ptr<TFakeFileSystem> FFs;
+    TRecordingSession FSession;
     std::unique_ptr<TFmMain> FMain;
+    QTimer FWatch;
     QStringList FMessages;
-    int FCompletedShown = 0;
+    QStringList FCompletedFiles;
 };
 
-TEST_F(RegTipTest, WritesTheLogThenShowsTheCompletionWindow) {
-    Runtime().OutputFileName = FDir.filePath(u"clip.flv"_s);
-    FMain->FrameLogSource = [] { return std::optional(Marks({0, 0, 2, 2})); };
-    RegTip();
+TEST_F(CompletedEndTest, WritesTheLogThenShowsTheCompletionWindow) {
+    Completed(FDir.filePath(u"clip.flv"_s), Marks({0, 0, 2, 2}));
     EXPECT_EQ(ReadAll(FDir.filePath(u"clip.txt"_s)), u"2=抓屏\r\n3=抓屏\r\n"_s.toUtf8());
-    EXPECT_EQ(FCompletedShown, 1);
+    EXPECT_EQ(FCompletedFiles, QStringList{u"clip.flv"_s});
     EXPECT_TRUE(FMessages.isEmpty());
 }
 
-TEST_F(RegTipTest, WithoutALogOnlyTheCompletionWindow) {
-    Runtime().OutputFileName = FDir.filePath(u"clip.flv"_s);
-    FMain->FrameLogSource = [] { return std::optional<QByteArray>(); };
-    RegTip();
+TEST_F(CompletedEndTest, WithoutALogOnlyTheCompletionWindow) {
+    Completed(FDir.filePath(u"clip.flv"_s), std::nullopt);
     EXPECT_FALSE(QFile::exists(FDir.filePath(u"clip.txt"_s)));
-    EXPECT_EQ(FCompletedShown, 1);
+    EXPECT_EQ(FCompletedFiles, QStringList{u"clip.flv"_s});
 }
 
-TEST_F(RegTipTest, AFailedLogIsReportedAndSkipsTheCompletionWindow) {
-    Runtime().OutputFileName = FDir.filePath(u"gone/clip.flv"_s);
-    FMain->FrameLogSource = [] { return std::optional(Marks({0, 0, 1})); };
-    RegTip();
-    EXPECT_EQ(FCompletedShown, 0);
+TEST_F(CompletedEndTest, AFailedLogIsReportedAndSkipsTheCompletionWindow) {
+    Completed(FDir.filePath(u"gone/clip.flv"_s), Marks({0, 0, 1}));
+    EXPECT_TRUE(FCompletedFiles.isEmpty());
     ASSERT_EQ(FMessages.size(), 1);
     EXPECT_TRUE(FMessages[0].startsWith(u"Marowen|"_s));
     EXPECT_TRUE(FMessages[0].contains(u"gone/clip.txt"_s));

@@ -6,7 +6,9 @@
 // Each test runs itself again in a child process on that server (the Qt application of a test
 // process belongs to the display it started on); the parent only checks the child's result.
 #include "control/fm_camera_preview.h"
+#include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
+#include "control/recording_session.h"
 #include "engine/recording_job.h"
 #include "media/media_test_support.h"
 #include "options/runtime_values.h"
@@ -196,7 +198,10 @@ void SendMouse(QWidget* target, QEvent::Type type, const QPoint& global, Qt::Mou
 
 TEST(TwoMonitors, ToolBarSnapsAndCameraPreviewCentresOnThePrimaryMonitor) {
     RUN_ON_TWO_MONITORS();
-    TFmToolBar bar;
+    TRecordingSession session;
+    TFmRecordBorder border;
+    TFmCameraPreview preview;
+    TFmToolBar bar(session, border, preview);
     bar.move(1500, 400);
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
@@ -217,16 +222,14 @@ TEST(TwoMonitors, ToolBarSnapsAndCameraPreviewCentresOnThePrimaryMonitor) {
               Qt::NoButton);
     EXPECT_EQ(bar.pos(), QPoint(3200 - 280, 1080 - 30));
 
-    Runtime().OutputWidth = 640;
-    Runtime().OutputHeight = 480;
-    TFmCameraPreview preview;
-    FmCameraPreview = &preview;
-    bar.PrepareCameraPreview();
+    // A camera recording starts: its preview at the camera's size.
+    TRecordingRequest camera;
+    camera.Mode = TRecordMode::Camera;
+    camera.OutputSize = QSize(640, 480);
+    Q_EMIT session.Starting(camera);
     EXPECT_TRUE(preview.isVisible());
     EXPECT_EQ(preview.frameGeometry(), QRect(1280 + (1920 - 640) / 2, (1080 - 480) / 2, 640, 480));
     EXPECT_EQ(bar.pos(), QPoint(1280 + (1920 - 640) / 2, (1080 - 480) / 2 - 30 - 8));
-    FmCameraPreview = nullptr;
-    Runtime() = TRuntimeValues();
 }
 
 // The area dialog's fields as the frame's drag writes them.

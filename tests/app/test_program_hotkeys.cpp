@@ -1,19 +1,20 @@
 // The program's windows under the test X server with the real global hotkeys: the full-screen
 // dialog's lists, recordings paused, resumed and stopped by keys sent through the server and
 // by the tray menu, a failed start, and Exit Program during a recording.
-#include "platform/platform_services.h"
 #include "app/fake_file_system.h"
 #include "app/fm_exit_tip.h"
 #include "app/fm_main.h"
-#include "app/long_lived_windows.h"
 #include "app/platform_hotkey_claims.h"
+#include "app/program.h"
 #include "app/qt_print.h"
 #include "app/tray_menu.h"
-#include "control/fm_tool_bar.h"
+#include "control/fm_msg.h"
+#include "control/recording_session.h"
 #include "engine/recording_job.h"
 #include "media/media_test_support.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "platform/platform_services.h"
 #include "platform/test_windows.h"
 #include "platform/x_key_client.h"
 #include "setup/hotkey_claims.h"
@@ -57,10 +58,19 @@ protected:
             Messages.append(call.Text);
             return QMessageBox::Ok;
         });
-        CreateLongLivedWindows();
+        FProgram = std::make_unique<TProgram>();
+        FMain = &FProgram->MainWindow();
+        FSession = &FProgram->Session();
         QCoreApplication::processEvents(); // reads the options, applies the texts
-        FmMain->ShowCompletedWindow = [this] { ++Completed; };
-        InstallGlobalHotkeys();
+        // Completion windows are counted and closed as they appear.
+        QObject::connect(&FWatch, &QTimer::timeout, [this] {
+            if (auto* completed = qobject_cast<TFmMsg*>(QApplication::activeModalWidget())) {
+                ++Completed;
+                completed->reject();
+            }
+        });
+        FWatch.start(20);
+        InstallGlobalHotkeys(*FMain);
         ASSERT_NE(HotkeyClaims(), nullptr);
 
         Options().AudioDevices = u"None"_s;
@@ -68,51 +78,48 @@ protected:
         Options().VideoRate = 10;
         Options().VideoSize = u"640*480 (VGA)"_s;
         Options().StoreDir = FDir.path();
-        Runtime().OutputFileName = FDir.filePath(u"clip.mp4"_s);
+        FFileName = FDir.filePath(u"clip.mp4"_s);
     }
     void TearDown() override {
+        FWatch.stop();
         UninstallGlobalHotkeys();
-        DestroyLongLivedWindows();
+        FProgram.reset();
         SetMessageSinkForTesting({});
         InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
     }
 
-    // What the launch does once the full-screen dialog is confirmed: the keys claimed, the
-    // main window hidden, the start pressed.
+    // What the launch does once a dialog is confirmed: the request, the main window hidden,
+    // the session's start.
+    void Launch(TRecordMode mode, const TScreenRect& record) {
+        TRecordingRequest request = BuildRecordingRequest(mode, Options(), Runtime());
+        request.Record = record;
+        request.OutputFileName = FFileName;
+        FMain->hide();
+        FSession->Start(request);
+    }
+    // The full-screen dialog also claims the keys.
     void LaunchFullScreen(const QString& pauseKey, const QString& stopKey) {
-        FmMain->PauseHotkeyStr = pauseKey;
-        FmMain->StopHotkeyStr = stopKey;
+        FMain->PauseHotkeyStr = pauseKey;
+        FMain->StopHotkeyStr = stopKey;
         ASSERT_TRUE(HotkeyClaims()->ClaimHotkey(pauseKey));
         ASSERT_TRUE(HotkeyClaims()->ClaimHotkey(stopKey));
-        Options().RecordMode = 2;
-        FmMain->hide();
-        FmToolBar->EnterPhase(TToolBarPhase::Ready);
-        FmToolBar->SBtnStartClick();
+        Launch(TRecordMode::FullScreen, PrimaryScreenRect());
     }
-    void LaunchArea() {
-        Options().RecordMode = 0;
-        Runtime().RecordLeft = 100;
-        Runtime().RecordTop = 100;
-        Runtime().RecordWidth = 320;
-        Runtime().RecordHeight = 240;
-        FmMain->hide();
-        FmToolBar->EnterPhase(TToolBarPhase::Ready);
-        FmToolBar->SBtnStartClick();
-    }
+    void LaunchArea() { Launch(TRecordMode::Area, {100, 100, 320, 240}); }
 
-    static TToolBarPhase Phase() { return FmToolBar->State().Phase(); }
-    static TTrayItems Tray() {
-        const TTrayMenu& t = *FmMain->Tray;
+    TRecordingPhase Phase() const { return FSession->Phase(); }
+    TTrayItems Tray() const {
+        const TTrayMenu& t = *FMain->Tray;
         return {t.MnResume->isEnabled(), t.MnPause->isEnabled(), t.MnStop->isEnabled()};
     }
     // What the menu shows when it opens.
-    static TTrayItems TrayWhenOpened() {
-        Q_EMIT FmMain->Tray->PMTray->aboutToShow();
+    TTrayItems TrayWhenOpened() const {
+        Q_EMIT FMain->Tray->PMTray->aboutToShow();
         return Tray();
     }
-    static bool WaitForPhase(TToolBarPhase phase, int timeoutMs = 5000) {
+    bool WaitForPhase(TRecordingPhase phase, int timeoutMs = 5000) const {
         return WaitUntil([&] { return Phase() == phase; }, timeoutMs);
     }
     bool WaitForEnd() {
@@ -126,6 +133,11 @@ protected:
     QTemporaryDir FDir = MakeScratchDir();
     std::unique_ptr<TFakeFileSystem> FFs;
     TOtherKeyClient FOther;
+    std::unique_ptr<TProgram> FProgram;
+    TFmMain* FMain = nullptr;
+    TRecordingSession* FSession = nullptr;
+    QString FFileName;
+    QTimer FWatch;
     QStringList Messages;
     int Completed = 0;
 };
@@ -175,34 +187,34 @@ TEST_F(ProgramHotkeysTest, EmptyStopSelectionClaimsNothing) {
 TEST_F(ProgramHotkeysTest, FullScreenRecordingControlledByHotkeys) {
     LaunchFullScreen(u"F2"_s, u"F3"_s);
     ASSERT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
-    ASSERT_EQ(Phase(), TToolBarPhase::Recording);
+    ASSERT_EQ(Phase(), TRecordingPhase::Recording);
     EXPECT_FALSE(FreeForOthers(2));
     EXPECT_FALSE(FreeForOthers(3));
     EXPECT_EQ(Tray(), (TTrayItems{false, true, true}));
     // The menu shows the keys as shortcut texts.
     EXPECT_EQ(TrayWhenOpened(), (TTrayItems{false, true, true}));
-    EXPECT_EQ(TTrayMenu::ShortcutOf(FmMain->Tray->MnPause), u"F2"_s);
-    EXPECT_EQ(TTrayMenu::ShortcutOf(FmMain->Tray->MnResume), u"F2"_s);
-    EXPECT_EQ(TTrayMenu::ShortcutOf(FmMain->Tray->MnStop), u"F3"_s);
+    EXPECT_EQ(TTrayMenu::ShortcutOf(FMain->Tray->MnPause), u"F2"_s);
+    EXPECT_EQ(TTrayMenu::ShortcutOf(FMain->Tray->MnResume), u"F2"_s);
+    EXPECT_EQ(TTrayMenu::ShortcutOf(FMain->Tray->MnStop), u"F3"_s);
     // MAROWEN_SCREENSHOT_DIR keeps a picture of the open menu.
     if (const QString dir = qEnvironmentVariable("MAROWEN_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        FmMain->Tray->PMTray->popup(QPoint(1600, 850));
+        FMain->Tray->PMTray->popup(QPoint(1600, 850));
         QTest::qWait(500);
         RunTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u"/tray-menu-recording.png"_s});
-        FmMain->Tray->PMTray->hide();
+        FMain->Tray->PMTray->hide();
     }
     QTest::qWait(1000);
 
     struct TStep {
         bool Caps, Num;
-        TToolBarPhase After;
+        TRecordingPhase After;
         TTrayItems Tray;
     };
     const TStep steps[] = {
-        {false, false, TToolBarPhase::Paused, {true, false, true}},
-        {false, true, TToolBarPhase::Recording, {false, true, true}},
-        {true, false, TToolBarPhase::Paused, {true, false, true}},
-        {true, true, TToolBarPhase::Recording, {false, true, true}},
+        {false, false, TRecordingPhase::Paused, {true, false, true}},
+        {false, true, TRecordingPhase::Recording, {false, true, true}},
+        {true, false, TRecordingPhase::Paused, {true, false, true}},
+        {true, true, TRecordingPhase::Recording, {false, true, true}},
     };
     for (const TStep& s : steps) {
         SCOPED_TRACE(testing::Message() << "caps " << s.Caps << " num " << s.Num);
@@ -210,7 +222,7 @@ TEST_F(ProgramHotkeysTest, FullScreenRecordingControlledByHotkeys) {
         ASSERT_TRUE(TOtherKeyClient::PressKeys({u"F2"_s}));
         ASSERT_TRUE(WaitForPhase(s.After));
         EXPECT_EQ(Tray(), s.Tray);
-        EXPECT_EQ(FmToolBar->Job().Paused(), s.After == TToolBarPhase::Paused);
+        EXPECT_EQ(FSession->Job().Paused(), s.After == TRecordingPhase::Paused);
         QTest::qWait(400);
     }
     FOther.SetLocks(true, true);
@@ -218,33 +230,33 @@ TEST_F(ProgramHotkeysTest, FullScreenRecordingControlledByHotkeys) {
     ASSERT_TRUE(WaitForEnd());
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
     EXPECT_EQ(Completed, 1);
-    EXPECT_EQ(Phase(), TToolBarPhase::Ended);
+    EXPECT_EQ(Phase(), TRecordingPhase::Ended);
     EXPECT_EQ(Tray(), (TTrayItems{false, false, false}));
-    EXPECT_TRUE(FmMain->isVisible());
+    EXPECT_TRUE(FMain->isVisible());
     FOther.SetLocks(false, false);
     EXPECT_TRUE(FreeForOthers(2));
     EXPECT_TRUE(FreeForOthers(3));
-    const TProbe probe = Probe(Runtime().OutputFileName);
+    const TProbe probe = Probe(FFileName);
     ASSERT_TRUE(probe.Opened);
     EXPECT_GT(probe.Duration(), 1.0);
 
     // After the end the pause key does nothing; the stop key's press is harmless.
     ASSERT_TRUE(TOtherKeyClient::PressKeys({u"F2"_s, u"F3"_s}));
     QTest::qWait(300);
-    EXPECT_EQ(Phase(), TToolBarPhase::Ended);
+    EXPECT_EQ(Phase(), TRecordingPhase::Ended);
 }
 
 // A full-screen start that fails (here error 1008: the output cannot be created) gives the
 // keys it claimed back to the desktop.
 TEST_F(ProgramHotkeysTest, FailedFullScreenStartFreesTheKeys) {
-    Runtime().OutputFileName = FDir.filePath(u"missing-folder/clip.mp4"_s);
+    FFileName = FDir.filePath(u"missing-folder/clip.mp4"_s);
     LaunchFullScreen(u"F4"_s, u"F5"_s);
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_TRUE(Messages[0].contains(u":1008."_s)) << Messages[0].toStdString();
-    EXPECT_EQ(Phase(), TToolBarPhase::Ready);
+    EXPECT_EQ(Phase(), TRecordingPhase::Ready);
     EXPECT_TRUE(FreeForOthers(4));
     EXPECT_TRUE(FreeForOthers(5));
-    EXPECT_TRUE(FmMain->isVisible());
+    EXPECT_TRUE(FMain->isVisible());
     // The program can claim them again for the next try.
     EXPECT_TRUE(HotkeyClaims()->ClaimHotkey(u"F4"_s));
 }
@@ -252,7 +264,7 @@ TEST_F(ProgramHotkeysTest, FailedFullScreenStartFreesTheKeys) {
 // The tray's items press the toolbar's buttons and follow its states through a recording:
 // ready, recording, paused, recording, stopping, ended.
 TEST_F(ProgramHotkeysTest, TrayItemsFollowTheToolBarThroughARecording) {
-    TTrayMenu& tray = *FmMain->Tray;
+    TTrayMenu& tray = *FMain->Tray;
     EXPECT_EQ(TrayWhenOpened(), (TTrayItems{false, false, false}));
     EXPECT_TRUE(tray.MnShowMainWindow->isEnabled());
     EXPECT_TRUE(tray.MnExitProgram->isEnabled());
@@ -261,28 +273,26 @@ TEST_F(ProgramHotkeysTest, TrayItemsFollowTheToolBarThroughARecording) {
     EXPECT_EQ(TrayWhenOpened(), (TTrayItems{false, true, true}));
     QTest::qWait(800);
     tray.MnPause->trigger();
-    EXPECT_EQ(Phase(), TToolBarPhase::Paused);
+    EXPECT_EQ(Phase(), TRecordingPhase::Paused);
     EXPECT_EQ(TrayWhenOpened(), (TTrayItems{true, false, true}));
     tray.MnPause->trigger(); // pressed while disabled: nothing
-    EXPECT_EQ(Phase(), TToolBarPhase::Paused);
+    EXPECT_EQ(Phase(), TRecordingPhase::Paused);
     QTest::qWait(300);
     tray.MnResume->trigger();
-    EXPECT_EQ(Phase(), TToolBarPhase::Recording);
+    EXPECT_EQ(Phase(), TRecordingPhase::Recording);
     EXPECT_EQ(TrayWhenOpened(), (TTrayItems{false, true, true}));
     QTest::qWait(800);
-    tray.MnStop->trigger(); // returns with the file complete; the end may be handled already
-    if (Phase() == TToolBarPhase::Stopping)
-        EXPECT_EQ(Tray(), (TTrayItems{false, true, false}));
-    else
-        EXPECT_EQ(Phase(), TToolBarPhase::Ended);
+    tray.MnStop->trigger(); // returns at once; the end follows when the file is complete
+    EXPECT_EQ(Phase(), TRecordingPhase::Stopping);
+    EXPECT_EQ(Tray(), (TTrayItems{false, true, false}));
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Completed, 1);
     EXPECT_EQ(TrayWhenOpened(), (TTrayItems{false, false, false}));
     // Show Main Window brings the main window back from the tray.
-    FmMain->hide();
+    FMain->hide();
     tray.MnShowMainWindow->trigger();
-    EXPECT_TRUE(FmMain->isVisible());
-    EXPECT_TRUE(Probe(Runtime().OutputFileName).Opened);
+    EXPECT_TRUE(FMain->isVisible());
+    EXPECT_TRUE(Probe(FFileName).Opened);
 }
 
 // Exit Program during a recording ends the program without asking, and the file it leaves
@@ -304,14 +314,14 @@ TEST_F(ProgramHotkeysTest, ExitProgramDuringARecordingFinishesTheFile) {
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     giveUp.start(30000);
-    QTimer::singleShot(0, FmMain, [] { FmMain->Tray->MnExitProgram->trigger(); });
+    QTimer::singleShot(0, FMain, [this] { FMain->Tray->MnExitProgram->trigger(); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(asked, 0);
-    EXPECT_FALSE(FmToolBar->Job().Working());
-    const TProbe probe = Probe(Runtime().OutputFileName);
+    EXPECT_FALSE(FSession->Job().Working());
+    const TProbe probe = Probe(FFileName);
     ASSERT_TRUE(probe.Opened);
     EXPECT_GT(probe.Duration(), 1.0);
-    EXPECT_EQ(CountVideoFrames(Runtime().OutputFileName) > 0, true);
+    EXPECT_EQ(CountVideoFrames(FFileName) > 0, true);
     // No completion window follows an ended program.
     QTest::qWait(300);
     EXPECT_EQ(Completed, 0);

@@ -1,49 +1,51 @@
 #include "control/camera_preview_layout.h"
 #include "control/preview_picture_mailbox.h"
+#include "control/record_window_placement.h"
+#include "control/recording_state.h"
 #include "control/tool_bar_drag.h"
-#include "control/tool_bar_state.h"
 
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace {
 
-using P = TToolBarPhase;
+using P = TRecordingPhase;
 
 // Start, pause, resume, pause, stop while paused, final report, next launch; and a failed
 // start that goes back to Ready.
-TEST(ToolBarState, TableOfPhases) {
-    const TToolBarEffects none;
+TEST(RecordingState, TableOfPhases) {
+    const TBorderEffects none;
     const struct {
         P Phase;
-        TToolBarButtons Buttons; // Start, Resume, Pause, Stop
-        TToolBarEffects Effects; // blink, pause flag, hide border
+        TRecordingCommands Commands; // Start, Resume, Pause, Stop
+        TBorderEffects Effects;      // blink, hide border
     } steps[] = {
         {P::Ready, {true, false, false, false}, none},
-        {P::Recording, {false, false, true, true}, {500, 0, false}},
-        {P::Paused, {false, true, false, true}, {2000, 1, false}},
-        {P::Recording, {false, false, true, true}, {500, 0, false}},
-        {P::Paused, {false, true, false, true}, {2000, 1, false}},
+        {P::Recording, {false, false, true, true}, {500, false}},
+        {P::Paused, {false, true, false, true}, {2000, false}},
+        {P::Recording, {false, false, true, true}, {500, false}},
+        {P::Paused, {false, true, false, true}, {2000, false}},
         // Stopping keeps Resume as it was: only Stop goes off.
         {P::Stopping, {false, true, false, false}, none},
-        {P::Ended, {true, false, false, false}, {std::nullopt, std::nullopt, true}},
+        {P::Ended, {true, false, false, false}, {std::nullopt, true}},
         {P::Ready, {true, false, false, false}, none},
-        {P::Recording, {false, false, true, true}, {500, 0, false}},
+        {P::Recording, {false, false, true, true}, {500, false}},
         {P::Stopping, {false, false, true, false}, none},
-        {P::Ended, {true, false, false, false}, {std::nullopt, std::nullopt, true}},
-        // A failed start: the recording state was entered, the launch's Ready returns.
-        {P::Recording, {false, false, true, true}, {500, 0, false}},
+        {P::Ended, {true, false, false, false}, {std::nullopt, true}},
+        // A failed start: the recording state was entered, Ready returns.
+        {P::Recording, {false, false, true, true}, {500, false}},
         {P::Ready, {true, false, false, false}, none},
     };
-    TToolBarState state;
+    TRecordingState state;
     EXPECT_EQ(state.Phase(), P::Ready);
-    EXPECT_EQ(state.Buttons(), (TToolBarButtons{true, false, false, false}));
+    EXPECT_EQ(state.Commands(), (TRecordingCommands{true, false, false, false}));
     int i = 0;
     for (const auto& s : steps) {
-        const TToolBarEffects effects = state.Enter(s.Phase);
+        const TBorderEffects effects = state.Enter(s.Phase);
         EXPECT_EQ(state.Phase(), s.Phase) << "step " << i;
-        EXPECT_EQ(state.Buttons(), s.Buttons) << "step " << i;
+        EXPECT_EQ(state.Commands(), s.Commands) << "step " << i;
         EXPECT_EQ(effects, s.Effects) << "step " << i;
+        EXPECT_EQ(TRecordingState::EffectsOf(s.Phase), s.Effects) << "step " << i;
         ++i;
     }
 }
@@ -149,6 +151,50 @@ TEST(PreviewPictureMailbox, ProducerAndConsumerThreads) {
     EXPECT_EQ(taken, requested.load());
     EXPECT_EQ(lastGrey, 2000 % 256);
     EXPECT_FALSE(box.Take().has_value());
+}
+
+TEST(RecordPlacement, ToolBarAndBorderFollowTheTarget) {
+    const QSize toolBar(280, 30);
+    const QRect screen(0, 0, 1920, 1080);
+    struct Case {
+        TRecordMode mode;
+        QRect rect;
+        QPoint toolBar;
+        std::optional<QRect> border;
+    } cases[] = {
+        // Above the area when it fits, else below it.
+        {TRecordMode::Area, QRect(500, 10, 320, 240), {496, 258}, QRect(498, 8, 324, 244)},
+        {TRecordMode::Area, QRect(500, 300, 320, 240), {496, 262}, QRect(498, 298, 324, 244)},
+        {TRecordMode::Area, QRect(0, 38, 32, 32), {-4, 0}, QRect(-2, 36, 36, 36)},
+        {TRecordMode::Window, QRect(500, 300, 640, 480), {500, 262}, QRect(498, 298, 644, 484)},
+        {TRecordMode::Window, QRect(500, 0, 640, 480), {500, 488}, QRect(498, -2, 644, 484)},
+        {TRecordMode::FullScreen, QRect(0, 0, 1920, 1080), {0, 1180}, std::nullopt},
+        {TRecordMode::Camera, QRect(), {820, 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const TRecordPlacement place = PlaceRecordWindows(c.mode, c.rect, toolBar, screen);
+        EXPECT_EQ(place.ToolBar, c.toolBar) << int(c.mode) << " " << c.rect.top();
+        EXPECT_EQ(place.Border, c.border) << int(c.mode) << " " << c.rect.top();
+    }
+    EXPECT_EQ(
+        PlaceRecordWindows(TRecordMode::Camera, QRect(), QSize(281, 30), QRect(0, 0, 1366, 768))
+            .ToolBar,
+        QPoint(542, 0));
+    // The screen as a primary monitor right of another and lower than the root's top.
+    const QRect right(1280, 56, 1920, 1024);
+    const struct {
+        TRecordMode mode;
+        QRect rect;
+        QPoint toolBar;
+    } offset[] = {
+        {TRecordMode::Area, QRect(1500, 60, 320, 240), {1496, 308}}, // no room above
+        {TRecordMode::Area, QRect(1500, 200, 320, 240), {1496, 162}},
+        {TRecordMode::FullScreen, right, {1280, 1180}},
+        {TRecordMode::Camera, QRect(), {2100, 56}},
+    };
+    for (const auto& c : offset)
+        EXPECT_EQ(PlaceRecordWindows(c.mode, c.rect, toolBar, right).ToolBar, c.toolBar)
+            << int(c.mode);
 }
 
 } // namespace

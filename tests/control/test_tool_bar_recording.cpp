@@ -5,15 +5,16 @@
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
 #include "engine/recording_job.h"
-#include "fake_tool_bar_shell.h"
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
 #include "media/frame_canvas.h"
 #include "media/media_test_support.h"
+#include "media/output_rewriter.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/screen_grabber.h"
 #include "platform/test_windows.h"
+#include "recording_windows.h"
 #include "widgets/message_box.h"
 
 #include <QElapsedTimer>
@@ -33,9 +34,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What the toolbar's buttons, the job and the border show at one moment.
+// What the session's commands, the job and the border show at one moment.
 struct TSeenState {
-    TToolBarButtons Buttons;
+    TRecordingCommands Buttons;
     int PauseFlag;
     int BlinkMs;
     bool BorderVisible;
@@ -59,67 +60,54 @@ protected:
         Options().AudioDevices = u"None"_s;
         Options().VideoType = u"MP4"_s;
         Options().StoreDir = FDir.path();
-        Runtime().OutputFileName = FDir.filePath(u"clip.mp4"_s);
+        FFileName = FDir.filePath(u"clip.mp4"_s);
 
-        FBorder = std::make_unique<TFmRecordBorder>();
-        FPreview = std::make_unique<TFmCameraPreview>();
-        FShell = TFakeToolBarShell();
-        FBar = std::make_unique<TFmToolBar>();
-        FmRecordBorder = FBorder.get();
-        FmCameraPreview = FPreview.get();
-        FmToolBar = FBar.get();
-        FBar->SetShell(&FShell);
+        FSpy.reset();
+        FWindows = std::make_unique<TRecordingWindows>();
+        FSession = &FWindows->Session;
+        FBar = &FWindows->Bar;
+        FBorder = &FWindows->Border;
+        FPreview = &FWindows->Preview;
+        FSpy = std::make_unique<TEndSpy>(*FSession);
     }
     void TearDown() override {
-        FBar.reset();
-        FmToolBar = nullptr;
-        FmCameraPreview = nullptr;
-        FmRecordBorder = nullptr;
-        FPreview.reset();
-        FBorder.reset();
+        FSpy.reset();
+        FWindows.reset();
         Options() = TOptions();
         Runtime() = TRuntimeValues();
     }
 
-    // What the launch does for an area: the toolbar above it, the border around it, Ready,
-    // then the start button.
-    void LaunchArea(const QRect& area) {
-        Options().RecordMode = 0;
-        Runtime().RecordLeft = area.left();
-        Runtime().RecordTop = area.top();
-        Runtime().RecordWidth = area.width();
-        Runtime().RecordHeight = area.height();
-        int top = area.top() - FBar->height() - 8;
-        if (top < 0)
-            top = area.bottom() + 1 + 8;
-        FBar->move(area.left() - 4, top);
-        FBorder->setGeometry(area.adjusted(-2, -2, 2, 2));
-        FBorder->SetWinRect();
-        FBar->EnterPhase(TToolBarPhase::Ready);
-        FBar->SBtnStartClick();
+    // The request the launch hands over, from the options as they stand and FFileName.
+    TRecordingRequest Request(TRecordMode mode) const {
+        TRecordingRequest request = BuildRecordingRequest(mode, Options(), Runtime());
+        request.OutputFileName = FFileName;
+        return request;
+    }
+    // What the launch does for an area: the request, then the session's start.
+    bool LaunchArea(const QRect& area) {
+        TRecordingRequest request = Request(TRecordMode::Area);
+        request.Record = {area.left(), area.top(), area.width(), area.height()};
+        return FSession->Start(request);
     }
 
     TSeenState Seen() const {
-        return {FBar->State().Buttons(), FBar->Job().PauseFlag(),
+        return {FSession->Commands(), FSession->Job().PauseFlag(),
                 FBorder->TimerBorderColor->interval(), FBorder->isVisible()};
     }
-    // The tray items follow the three buttons.
-    void ExpectTrayMirrorsButtons() {
-        const TToolBarButtons& b = FBar->State().Buttons();
-        EXPECT_EQ(FShell.TrayResume, b.Resume);
-        EXPECT_EQ(FShell.TrayPause, b.Pause);
-        EXPECT_EQ(FShell.TrayStop, b.Stop);
-        EXPECT_EQ(FBar->SBtnStart->isEnabled(), b.Start);
-        EXPECT_EQ(FBar->SBtnResume->isEnabled(), b.Resume);
-        EXPECT_EQ(FBar->SBtnPause->isEnabled(), b.Pause);
-        EXPECT_EQ(FBar->SBtnStop->isEnabled(), b.Stop);
+    // The toolbar's buttons show the session's commands.
+    void ExpectButtonsShowCommands() {
+        const TRecordingCommands& c = FSession->Commands();
+        EXPECT_EQ(FBar->SBtnResume->isEnabled(), c.Resume);
+        EXPECT_EQ(FBar->SBtnPause->isEnabled(), c.Pause);
+        EXPECT_EQ(FBar->SBtnStop->isEnabled(), c.Stop);
     }
+    QStringList Errors() const { return FSpy->Errors(); }
+    std::string ErrorList() const { return Errors().join(u'\n').toStdString(); }
 
     // Waits for the end of the recording, then a little longer so that a second end would
     // show.
     bool WaitForEnd(int timeoutMs = 30000) {
-        const bool ended =
-            WaitUntil([&] { return FShell.Completed > 0 || !FShell.Errors.isEmpty(); }, timeoutMs);
+        const bool ended = WaitUntil([&] { return !FSpy->Ends.empty(); }, timeoutMs);
         QTest::qWait(1200);
         return ended;
     }
@@ -128,10 +116,13 @@ protected:
     static void Run(int ms) { QTest::qWait(ms); }
 
     QTemporaryDir FDir = MakeScratchDir();
-    TFakeToolBarShell FShell;
-    std::unique_ptr<TFmRecordBorder> FBorder;
-    std::unique_ptr<TFmCameraPreview> FPreview;
-    std::unique_ptr<TFmToolBar> FBar;
+    QString FFileName;
+    std::unique_ptr<TRecordingWindows> FWindows;
+    std::unique_ptr<TEndSpy> FSpy;
+    TRecordingSession* FSession = nullptr;
+    TFmToolBar* FBar = nullptr;
+    TFmRecordBorder* FBorder = nullptr;
+    TFmCameraPreview* FPreview = nullptr;
 };
 
 // Start, pause, resume, stop and the final report: buttons, tray, pause flag, blink interval,
@@ -145,16 +136,16 @@ TEST_F(ToolBarRecordingTest, AreaRecordingWithPauseThroughTheToolBar) {
     QElapsedTimer clock;
     clock.start();
     LaunchArea(area);
-    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
     EXPECT_TRUE(FBar->isVisible());
     EXPECT_EQ(Seen(), (TSeenState{{false, false, true, true}, 0, 500, FBorder->isVisible()}));
-    ExpectTrayMirrorsButtons();
+    ExpectButtonsShowCommands();
     // The first progress report shows the border around the area and the time.
     ASSERT_TRUE(WaitUntil([&] { return FBorder->isVisible(); }, 5000));
     ASSERT_TRUE(WaitUntil([&] { return FBar->LabelTime->text().startsWith(u"00:00:01"_s); }, 5000))
         << FBar->LabelTime->text().toStdString();
     EXPECT_TRUE(FBar->LabelTime->text().endsWith(u"MB"_s));
-    EXPECT_TRUE(FBar->Timer1->isActive());
+    EXPECT_TRUE(FBar->KeepOnTopTimer->isActive());
     // The ring lies just outside the recorded pixels: on the screen it is blue or red there,
     // while the area's own corner still shows the window below.
     EXPECT_TRUE(WaitUntil([&] {
@@ -165,16 +156,16 @@ TEST_F(ToolBarRecordingTest, AreaRecordingWithPauseThroughTheToolBar) {
     EXPECT_TRUE(ScreenShows(*grabber, area.right(), area.bottom(), TQuadrantWindow::BottomRight));
     const qint64 recorded1 = clock.elapsed();
 
-    FBar->SBtnPauseClick();
+    FBar->SBtnPause->click();
     clock.restart();
     EXPECT_EQ(Seen(), (TSeenState{{false, true, false, true}, 1, 2000, true}));
-    EXPECT_TRUE(FBar->Job().Paused());
-    ExpectTrayMirrorsButtons();
+    EXPECT_TRUE(FSession->Job().Paused());
+    ExpectButtonsShowCommands();
     // The border blinks every 2 s while paused.
     QElapsedTimer blinkClock;
     blinkClock.start();
     std::vector<qint64> blinkTimes;
-    QObject::connect(FBorder->TimerBorderColor, &QTimer::timeout, FBorder.get(),
+    QObject::connect(FBorder->TimerBorderColor, &QTimer::timeout, FBorder,
                      [&] { blinkTimes.push_back(blinkClock.elapsed()); });
     Run(4300);
     ASSERT_GE(blinkTimes.size(), 2u);
@@ -184,26 +175,28 @@ TEST_F(ToolBarRecordingTest, AreaRecordingWithPauseThroughTheToolBar) {
     }
     const qint64 paused = clock.elapsed();
 
-    FBar->SBtnResumeClick();
+    FBar->SBtnResume->click();
     clock.restart();
     EXPECT_EQ(Seen(), (TSeenState{{false, false, true, true}, 0, 500, true}));
-    EXPECT_FALSE(FBar->Job().Paused());
-    ExpectTrayMirrorsButtons();
+    EXPECT_FALSE(FSession->Job().Paused());
+    ExpectButtonsShowCommands();
     Run(1500);
     const qint64 recorded2 = clock.elapsed();
 
-    FBar->SBtnStopClick(); // returns once the file is complete
-    EXPECT_TRUE(FBar->State().Buttons().Stop == false);
-    EXPECT_FALSE(FShell.TrayStop);
+    FBar->SBtnStop->click();
+    EXPECT_FALSE(FSession->Commands().Stop);
+    EXPECT_FALSE(FBar->SBtnStop->isEnabled());
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Seen(), (TSeenState{{true, false, false, false}, 0, 500, false}));
-    ExpectTrayMirrorsButtons();
+    ExpectButtonsShowCommands();
     EXPECT_FALSE(FBar->isVisible());
-    EXPECT_FALSE(FBar->Timer1->isActive());
-    EXPECT_EQ(FShell.Calls, (QStringList{u"ShowMainWindow"_s, u"PostRecordingCompleted"_s}));
-    EXPECT_TRUE(FShell.Errors.isEmpty());
+    EXPECT_FALSE(FBar->KeepOnTopTimer->isActive());
+    ASSERT_EQ(FSpy->Ends.size(), 1u);
+    EXPECT_TRUE(FSpy->Ends[0].Succeeded());
+    EXPECT_EQ(FSpy->Ends[0].FileName, FFileName);
+    EXPECT_EQ(FSpy->Ends[0].Mode, TRecordMode::Area);
 
-    const TProbe probe = Probe(Runtime().OutputFileName);
+    const TProbe probe = Probe(FFileName);
     ASSERT_TRUE(probe.Opened);
     EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 320);
     EXPECT_EQ(probe.Stream(u"video"_s).value(u"height"_s).toInt(), 240);
@@ -213,8 +206,8 @@ TEST_F(ToolBarRecordingTest, AreaRecordingWithPauseThroughTheToolBar) {
 
     // A frame from the end: the border's colours are nowhere in the picture's edges.
     const QString png = FDir.filePath(u"last.png"_s);
-    ASSERT_TRUE(RunFfmpeg(
-        {u"-sseof"_s, u"-0.3"_s, u"-i"_s, Runtime().OutputFileName, u"-frames:v"_s, u"1"_s, png}));
+    ASSERT_TRUE(
+        RunFfmpeg({u"-sseof"_s, u"-0.3"_s, u"-i"_s, FFileName, u"-frames:v"_s, u"1"_s, png}));
     const QImage frame(png);
     ASSERT_EQ(frame.size(), QSize(320, 240));
     auto near = [](QColor a, QColor b) {
@@ -248,29 +241,24 @@ TEST_F(ToolBarRecordingTest, LimitsStopAtTheFirstReportAtOrAboveThem) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        SetUp(); // fresh toolbar, shell and file
+        SetUp(); // fresh session, windows and file
         Options().LimitVideoSize = c.LimitMegabytes;
-        Runtime().OutputFileName =
-            FDir.filePath(QString::fromLatin1(c.BySize ? "size.mp4" : "time.mp4"));
+        FFileName = FDir.filePath(QString::fromLatin1(c.BySize ? "size.mp4" : "time.mp4"));
 
         std::mutex mutex;
         std::vector<TProgressInfo> reports;
         std::vector<bool> marked;
-        const auto bound = FBar->Job().OnProgress;
-        FBar->Job().SetTimeLimitForTesting(c.TimeLimitUs);
-        FBar->Job().OnProgress = [&, bound](const TRecordingProgress& p) {
-            {
-                const std::lock_guard lock(mutex);
-                reports.push_back(p.Info);
-                marked.push_back(p.LimitReached);
-            }
-            bound(p);
-        };
+        FSession->Job().SetTimeLimitForTesting(c.TimeLimitUs);
+        QObject::connect(FSession, &TRecordingSession::Progress, [&](const TRecordingProgress& p) {
+            const std::lock_guard lock(mutex);
+            reports.push_back(p.Info);
+            marked.push_back(p.LimitReached);
+        });
         LaunchArea(area);
-        ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+        ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
         ASSERT_TRUE(WaitForEnd());
-        EXPECT_EQ(FShell.Completed, 1);
-        EXPECT_TRUE(FShell.Errors.isEmpty());
+        EXPECT_EQ(FSpy->Completed(), 1);
+        EXPECT_TRUE(Errors().isEmpty());
 
         const std::lock_guard lock(mutex);
         auto reached = [&](const TProgressInfo& r) {
@@ -285,7 +273,7 @@ TEST_F(ToolBarRecordingTest, LimitsStopAtTheFirstReportAtOrAboveThem) {
         EXPECT_TRUE(marked[first]);
         // Only a report that was on its way and the one of the closed file can follow.
         EXPECT_LE(reports.size() - first, 3u);
-        const QString file = Runtime().OutputFileName;
+        const QString file = FFileName;
         const TProbe probe = Probe(file);
         ASSERT_TRUE(probe.Opened);
         EXPECT_GT(CountVideoFrames(file), 0);
@@ -308,42 +296,41 @@ TEST_F(ToolBarRecordingTest, EncoderFailureAtTheEndShowsError1001) {
     noise.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
     // MP4 reaches the file a fragment (a second) at a time: the reserve holds two.
-    FBar->Job().Encoder().SetDiskSpaceForTesting(6 << 20, 4 << 20);
+    FSession->Job().Encoder().SetDiskSpaceForTesting(6 << 20, 4 << 20);
     LaunchArea(area);
-    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
     ASSERT_TRUE(WaitForEnd());
-    ASSERT_EQ(FShell.Errors.size(), 1);
+    ASSERT_EQ(Errors().size(), 1);
     // PublicTexts holds its English default here: no ApplyLanguage ran.
-    EXPECT_TRUE(FShell.Errors[0].startsWith(u"Error Code:1001. "_s))
-        << FShell.Errors[0].toStdString();
-    EXPECT_TRUE(FShell.Errors[0].contains(u"disk is full"_s)) << FShell.Errors[0].toStdString();
-    EXPECT_EQ(FShell.Completed, 0);
-    EXPECT_EQ(FShell.Calls,
-              (QStringList{u"ShowMainWindow"_s, u"ShowError"_s, u"ShowMainWindow"_s}));
-    EXPECT_EQ(FBar->State().Phase(), TToolBarPhase::Ended);
+    EXPECT_TRUE(Errors()[0].startsWith(u"Error Code:1001. "_s)) << ErrorList();
+    EXPECT_TRUE(Errors()[0].contains(u"disk is full"_s)) << ErrorList();
+    EXPECT_EQ(FSpy->Completed(), 0);
+    ASSERT_EQ(FSpy->Ends.size(), 1u);
+    EXPECT_TRUE(FSpy->Ends[0].Started);
+    EXPECT_EQ(FSession->Phase(), TRecordingPhase::Ended);
     EXPECT_FALSE(FBar->isVisible());
     EXPECT_FALSE(FBorder->isVisible());
-    EXPECT_TRUE(Probe(Runtime().OutputFileName).Opened); // what was written still plays
+    EXPECT_TRUE(Probe(FFileName).Opened); // what was written still plays
 }
 
 // A start that fails shows its error, brings the main window back and leaves the toolbar
 // hidden and ready.
 TEST_F(ToolBarRecordingTest, FailedStartShowsItsErrorAndStaysReady) {
-    Runtime().OutputFileName = FDir.filePath(u"missing-folder/clip.mp4"_s);
-    LaunchArea(QRect(100, 100, 320, 240));
-    ASSERT_EQ(FShell.Errors.size(), 1);
-    EXPECT_TRUE(FShell.Errors[0].startsWith(u"Error Code:1008. "_s))
-        << FShell.Errors[0].toStdString();
-    EXPECT_EQ(FShell.Calls, (QStringList{u"ShowError"_s, u"ShowMainWindow"_s}));
+    FFileName = FDir.filePath(u"missing-folder/clip.mp4"_s);
+    EXPECT_FALSE(LaunchArea(QRect(100, 100, 320, 240)));
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].startsWith(u"Error Code:1008. "_s)) << ErrorList();
+    ASSERT_EQ(FSpy->Ends.size(), 1u);
+    EXPECT_FALSE(FSpy->Ends[0].Started);
     EXPECT_FALSE(FBar->isVisible());
-    EXPECT_EQ(FBar->State().Phase(), TToolBarPhase::Ready);
-    EXPECT_EQ(Seen().Buttons, (TToolBarButtons{true, false, false, false}));
+    EXPECT_EQ(FSession->Phase(), TRecordingPhase::Ready);
+    EXPECT_EQ(Seen().Buttons, (TRecordingCommands{true, false, false, false}));
     EXPECT_EQ(Seen().PauseFlag, 0);
-    ExpectTrayMirrorsButtons();
-    EXPECT_FALSE(FBar->Job().Working());
+    ExpectButtonsShowCommands();
+    EXPECT_FALSE(FSession->Job().Working());
     Run(600);
     EXPECT_FALSE(FBorder->isVisible());
-    EXPECT_EQ(FShell.Completed, 0);
+    EXPECT_EQ(FSpy->Ends.size(), 1u);
 }
 
 // An image watermark whose file does not decode: the recording goes on without it and the
@@ -356,24 +343,17 @@ TEST_F(ToolBarRecordingTest, UnreadableWatermarkImageIsToldAndTheRecordingGoesOn
         f.write("\x89PNG\r\n\x1a\n not really a picture");
     }
     Options().WMark_ImageFileName = broken;
-    QList<TMessageBoxCall> boxes;
-    SetMessageSinkForTesting([&](const TMessageBoxCall& call) {
-        boxes.append(call);
-        return QMessageBox::Ok;
-    });
     LaunchArea(QRect(100, 100, 320, 240));
-    ASSERT_TRUE(FBar->Job().Working()) << FShell.Errors.join(u' ').toStdString();
+    ASSERT_TRUE(FSession->Job().Working()) << ErrorList();
     Run(1000);
-    EXPECT_TRUE(FBar->Job().Working());
-    FBar->SBtnStopClick();
+    EXPECT_TRUE(FSession->Job().Working());
+    FSession->Stop();
     EXPECT_TRUE(WaitForEnd());
-    SetMessageSinkForTesting({});
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].Text, u"水印图片无法读取，本次录制不加图片水印。\n"_s + broken);
-    EXPECT_EQ(boxes[0].Icon, QMessageBox::Warning);
-    EXPECT_TRUE(FShell.Errors.isEmpty());
-    EXPECT_EQ(FShell.Completed, 1);
-    EXPECT_GE(CountVideoFrames(Runtime().OutputFileName), 5);
+    EXPECT_EQ(FSpy->Warnings,
+              QStringList{u"水印图片无法读取，本次录制不加图片水印。\n"_s + broken});
+    EXPECT_TRUE(Errors().isEmpty());
+    EXPECT_EQ(FSpy->Completed(), 1);
+    EXPECT_GE(CountVideoFrames(FFileName), 5);
 }
 
 // Window mode: the border follows the window; full screen: the border stays hidden, the
@@ -384,76 +364,109 @@ TEST_F(ToolBarRecordingTest, WindowAndFullScreenModes) {
         SCOPED_TRACE("window");
         TQuadrantWindow target(QRect(300, 300, 320, 240));
         ASSERT_TRUE(target.ShowAndWait(*grabber));
-        Options().RecordMode = 1;
         Options().RecordWindowHandle = int32_t(target.Handle());
-        FBar->Job().SetLaunchCaptureRect({300, 300, 320, 240});
-        FBar->move(300, 300 - 38);
-        FBorder->setGeometry(298, 298, 324, 244);
-        FBorder->SetWinRect();
-        FBar->EnterPhase(TToolBarPhase::Ready);
-        FBar->SBtnStartClick();
-        ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+        TRecordingRequest request = Request(TRecordMode::Window);
+        request.Capture = TScreenRect{300, 300, 320, 240};
+        FSession->Start(request);
+        ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
+        // Placed by the toolbar as the launch measured the window.
+        EXPECT_EQ(FBar->pos(), QPoint(300, 300 - 38));
+        EXPECT_EQ(FBorder->geometry(), QRect(298, 298, 324, 244));
         ASSERT_TRUE(WaitUntil([&] { return FBorder->isVisible(); }));
         ASSERT_TRUE(target.MoveAndWait(*grabber, QPoint(700, 500)));
         EXPECT_TRUE(WaitUntil([&] { return FBorder->pos() == QPoint(698, 498); }))
             << FBorder->x() << "," << FBorder->y();
         EXPECT_EQ(FBorder->size(), QSize(324, 244));
-        FBar->SBtnStopClick();
+        FBar->SBtnStop->click();
         ASSERT_TRUE(WaitForEnd());
-        EXPECT_EQ(FShell.Calls, (QStringList{u"ShowMainWindow"_s, u"PostRecordingCompleted"_s}));
+        ASSERT_EQ(FSpy->Ends.size(), 1u);
+        EXPECT_TRUE(FSpy->Ends[0].Succeeded());
+        EXPECT_EQ(FSpy->Ends[0].Mode, TRecordMode::Window);
     }
     {
         SCOPED_TRACE("full screen");
-        FShell = TFakeToolBarShell();
-        Runtime().OutputFileName = FDir.filePath(u"screen.mp4"_s);
-        Options().RecordMode = 2;
+        FSpy->Ends.clear();
+        FFileName = FDir.filePath(u"screen.mp4"_s);
         Options().VideoSize = u"640*360 (360P)"_s;
-        FBar->move(0, 1080 + 100);
-        FBar->EnterPhase(TToolBarPhase::Ready);
-        FBar->SBtnStartClick();
-        ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+        TRecordingRequest request = Request(TRecordMode::FullScreen);
+        request.Record = PrimaryScreenRect();
+        FSession->Start(request);
+        ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
         ASSERT_TRUE(WaitUntil([&] { return FBar->LabelTime->text().startsWith(u"00:00:01"_s); }));
         EXPECT_FALSE(FBorder->isVisible());
         EXPECT_EQ(FBar->pos(), QPoint(0, 1180));
-        FBar->SBtnStopClick();
+        FBar->SBtnStop->click();
         ASSERT_TRUE(WaitForEnd());
-        EXPECT_EQ(FShell.Calls, (QStringList{u"ReleaseHotkeys"_s, u"ShowMainWindow"_s,
-                                             u"PostRecordingCompleted"_s}));
-        const TProbe probe = Probe(Runtime().OutputFileName);
+        ASSERT_EQ(FSpy->Ends.size(), 1u);
+        EXPECT_TRUE(FSpy->Ends[0].Succeeded());
+        EXPECT_EQ(FSpy->Ends[0].Mode, TRecordMode::FullScreen); // the program frees its hotkeys
+        const TProbe probe = Probe(FFileName);
         EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 640);
     }
+}
+
+// The stop button returns at once: the UI thread keeps serving its timers while the encoder
+// finishes the file and rewrites the MP4, and the end comes when the file is complete.
+TEST_F(ToolBarRecordingTest, StoppingLeavesTheUiResponsiveUntilTheFileIsComplete) {
+    const QRect area(200, 150, 1280, 720);
+    TNoiseWindow noise(area);
+    noise.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
+    ASSERT_TRUE(LaunchArea(area)) << ErrorList();
+    Run(4000);
+
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(5);
+    // What the end finds on the disk when it is raised.
+    bool rewriteLeftover = true;
+    double durationAtEnd = 0;
+    int ticksAtEnd = -1;
+    QObject::connect(FSession, &TRecordingSession::Ended, [&](const TRecordingEnd&) {
+        ticksAtEnd = ticks;
+        rewriteLeftover = QFileInfo::exists(RewriteTempName(FFileName));
+        durationAtEnd = Probe(FFileName).Duration();
+    });
+    FBar->SBtnStop->click();
+    EXPECT_EQ(FSession->Phase(), TRecordingPhase::Stopping);
+    EXPECT_TRUE(FSpy->Ends.empty()) << "the stop waited for the file";
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_GT(ticksAtEnd, 0) << "no timer fired while the file was finished";
+    EXPECT_FALSE(rewriteLeftover);
+    EXPECT_NEAR(durationAtEnd, 4.0, 1.0);
+    EXPECT_EQ(FSpy->Completed(), 1);
 }
 
 // The stop hotkey pressed twice, the stop button and posted stops: one end, one completion.
 TEST_F(ToolBarRecordingTest, RepeatedStopsEndTheRecordingOnce) {
     LaunchArea(QRect(200, 200, 320, 240));
-    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
     Run(1200);
-    FBar->PostStopRequest();
-    FBar->PostStopRequest();
-    QCoreApplication::postEvent(FBar.get(), new QEvent(TFmToolBar::UserMsgEvent));
+    FSession->PostStop();
+    FSession->PostStop();
+    FPreview->close();
     Run(10);
     FBar->SBtnStop->click(); // disabled by now: nothing
-    FBar->SBtnStopClick();
+    FSession->Stop();
     ASSERT_TRUE(WaitForEnd());
-    FBar->PostStopRequest(); // after the end: nothing
+    FSession->PostStop(); // after the end: nothing
     Run(300);
-    EXPECT_EQ(FShell.Completed, 1);
-    EXPECT_EQ(FShell.Calls, (QStringList{u"ShowMainWindow"_s, u"PostRecordingCompleted"_s}));
-    EXPECT_GT(CountVideoFrames(Runtime().OutputFileName), 0);
+    EXPECT_EQ(FSpy->Completed(), 1);
+    EXPECT_EQ(FSpy->Ends.size(), 1u);
+    EXPECT_GT(CountVideoFrames(FFileName), 0);
 }
 
-// Closing the toolbar ends the recording with a complete file and without any end handling.
-TEST_F(ToolBarRecordingTest, ClosingTheToolBarFinishesTheFileSilently) {
+// Finishing at once (the program ends) completes the file without any end handling.
+TEST_F(ToolBarRecordingTest, FinishingNowCompletesTheFileSilently) {
     LaunchArea(QRect(200, 200, 320, 240));
-    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
     Run(1200);
-    FBar->close();
-    EXPECT_FALSE(FBar->Job().Working());
+    FSession->FinishNow();
+    EXPECT_FALSE(FSession->Job().Working());
     Run(1000);
-    EXPECT_TRUE(FShell.Calls.isEmpty()) << FShell.Calls.join(u',').toStdString();
-    EXPECT_EQ(FShell.Completed, 0);
-    const TProbe probe = Probe(Runtime().OutputFileName);
+    EXPECT_TRUE(FSpy->Ends.empty());
+    const TProbe probe = Probe(FFileName);
     ASSERT_TRUE(probe.Opened);
     EXPECT_GT(probe.Duration(), 0.5);
 }
@@ -463,20 +476,13 @@ TEST_F(ToolBarRecordingTest, ClosingTheToolBarFinishesTheFileSilently) {
 // finished file and one completion.
 TEST_F(ToolBarRecordingTest, CameraRecordingWithItsPreview) {
     qputenv("MAROWEN_TEST_CAMERA", "Test Camera|testsrc2=size=640x480:rate=15");
-    Options().RecordMode = 3;
     Options().VideoDevices = u"Test Camera"_s;
     Options().AudioDevices = u"Disble"_s;
-    Runtime().OutputWidth = 640;
-    Runtime().OutputHeight = 480;
-    Runtime().OutputFileName = FDir.filePath(u"camera.mp4"_s);
-    FBar->move((1920 - 280) / 2, 0);
-    FBar->EnterPhase(TToolBarPhase::Ready);
-    FBar->SBtnStartClick();
-    // Until the live inputs join the encoder, its camera input reports itself missing.
-    if (FShell.Errors.size() == 1 &&
-        FShell.Errors[0].contains(u"\"dshow\" (-f) is not available"_s))
-        GTEST_SKIP() << FShell.Errors[0].toStdString();
-    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    FFileName = FDir.filePath(u"camera.mp4"_s);
+    TRecordingRequest request = Request(TRecordMode::Camera);
+    request.OutputSize = QSize(640, 480);
+    FSession->Start(request);
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
 
     EXPECT_TRUE(FPreview->isVisible());
     EXPECT_EQ(FPreview->size(), QSize(640, 480));
@@ -498,14 +504,14 @@ TEST_F(ToolBarRecordingTest, CameraRecordingWithItsPreview) {
     EXPECT_TRUE(FPreview->close());
     EXPECT_FALSE(FPreview->isVisible());
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(FShell.Completed, 1);
-    EXPECT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    EXPECT_EQ(FSpy->Completed(), 1);
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
     EXPECT_FALSE(FBar->isVisible());
-    const TProbe probe = Probe(Runtime().OutputFileName);
+    const TProbe probe = Probe(FFileName);
     ASSERT_TRUE(probe.Opened);
     EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 640);
     EXPECT_EQ(probe.Stream(u"video"_s).value(u"height"_s).toInt(), 480);
-    EXPECT_GT(CountVideoFrames(Runtime().OutputFileName), 10);
+    EXPECT_GT(CountVideoFrames(FFileName), 10);
 }
 
 // Camera pictures reach the preview as copies, on the UI thread, while the recorded picture
@@ -513,11 +519,11 @@ TEST_F(ToolBarRecordingTest, CameraRecordingWithItsPreview) {
 // handed to the toolbar's hook of a running recording from a worker thread.
 TEST_F(ToolBarRecordingTest, HookCopiesPicturesToThePreview) {
     LaunchArea(QRect(200, 200, 320, 240));
-    ASSERT_TRUE(FShell.Errors.isEmpty()) << FShell.Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
     FPreview->SetClientSize(QSize(640, 480));
     FPreview->move(500, 300);
     FPreview->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(FPreview.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FPreview));
     const QPoint previewAt = FPreview->frameGeometry().topLeft();
 
     TFrameCanvas canvas(640, 480, 32);
@@ -525,7 +531,7 @@ TEST_F(ToolBarRecordingTest, HookCopiesPicturesToThePreview) {
         QImage image = canvas.Image();
         image.fill(qRgb(grey, grey, grey));
     };
-    auto& hook = FBar->Job().OnVideoInputHook;
+    const auto& hook = FSession->Job().OnVideoInputHook;
     ASSERT_TRUE(bool(hook));
     std::thread worker([&] {
         for (int n = 1; n <= 200; ++n) {
@@ -544,9 +550,9 @@ TEST_F(ToolBarRecordingTest, HookCopiesPicturesToThePreview) {
         WaitUntil([&] { return FPreview->Picture().pixel(10, 10) == qRgb(200, 200, 200); }));
     EXPECT_EQ(FBar->pos(), QPoint(previewAt.x(), previewAt.y() - 30 - 8));
     EXPECT_EQ(FPreview->grab().toImage().pixel(639, 479), qRgb(200, 200, 200));
-    FBar->SBtnStopClick();
+    FBar->SBtnStop->click();
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(FShell.Completed, 1);
+    EXPECT_EQ(FSpy->Completed(), 1);
 }
 
 } // namespace

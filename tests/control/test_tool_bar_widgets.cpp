@@ -5,11 +5,9 @@
 #include "control/fm_msg.h"
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
-#include "fake_tool_bar_shell.h"
 #include "lang/apply_language.h"
-#include "options/options.h"
-#include "options/runtime_values.h"
 #include "platform/platform_services.h"
+#include "recording_windows.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -31,7 +29,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 TEST(ToolBarWindow, LayoutAndFlags) {
-    TFmToolBar bar;
+    TRecordingWindows w;
+    TFmToolBar& bar = w.Bar;
     EXPECT_EQ(bar.size(), QSize(280, 30));
     EXPECT_EQ(bar.minimumSize(), bar.maximumSize());
     const Qt::WindowFlags flags = bar.windowFlags();
@@ -40,7 +39,6 @@ TEST(ToolBarWindow, LayoutAndFlags) {
     EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(bar.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(bar.PanelBorder->geometry(), QRect(0, 0, 280, 30));
-    EXPECT_FALSE(bar.SBtnStart->isVisibleTo(&bar));
     for (QToolButton* b : {bar.SBtnResume, bar.SBtnPause, bar.SBtnStop}) {
         EXPECT_TRUE(b->isVisibleTo(&bar));
         EXPECT_EQ(b->size(), QSize(56, 24));
@@ -52,18 +50,18 @@ TEST(ToolBarWindow, LayoutAndFlags) {
     EXPECT_EQ(bar.LabelTime->x(), bar.SBtnStop->geometry().right() + 1);
     EXPECT_EQ(bar.LabelTime->text(), u"00:00:00   0.0MB"_s);
     EXPECT_EQ(bar.LabelTime->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(bar.SBtnStart->text(), u"开始"_s);
     // Ready at creation.
-    EXPECT_TRUE(bar.SBtnStart->isEnabled());
+    EXPECT_TRUE(w.Session.Commands().Start);
     EXPECT_FALSE(bar.SBtnResume->isEnabled());
     EXPECT_FALSE(bar.SBtnPause->isEnabled());
     EXPECT_FALSE(bar.SBtnStop->isEnabled());
-    EXPECT_FALSE(bar.Timer1->isActive());
-    EXPECT_EQ(bar.Timer1->interval(), 100);
+    EXPECT_FALSE(bar.KeepOnTopTimer->isActive());
+    EXPECT_EQ(bar.KeepOnTopTimer->interval(), 100);
 }
 
 TEST(ToolBarWindow, ButtonTextsFromThePublicTexts) {
-    TFmToolBar bar;
+    TRecordingWindows w;
+    TFmToolBar& bar = w.Bar;
     ApplyLanguage();
     EXPECT_EQ(bar.SBtnPause->text(), u"暂停"_s);
     EXPECT_EQ(bar.SBtnResume->text(), u"继续"_s);
@@ -72,59 +70,66 @@ TEST(ToolBarWindow, ButtonTextsFromThePublicTexts) {
 
 // The keep-on-top timer runs exactly while the toolbar is shown.
 TEST(ToolBarWindow, KeepOnTopWhileShown) {
-    TFmToolBar bar;
+    TRecordingWindows w;
+    TFmToolBar& bar = w.Bar;
     bar.show();
-    EXPECT_TRUE(bar.Timer1->isActive());
+    EXPECT_TRUE(bar.KeepOnTopTimer->isActive());
     bar.hide();
-    EXPECT_FALSE(bar.Timer1->isActive());
+    EXPECT_FALSE(bar.KeepOnTopTimer->isActive());
 }
 
-// With nothing recording, the commands and the stop message change nothing.
+// With nothing recording, the buttons, the stop request and the preview's close change
+// nothing and end nothing.
 TEST(ToolBarWindow, CommandsWithoutARecordingAreHarmless) {
-    TFakeToolBarShell shell;
-    TFmToolBar bar;
-    bar.SetShell(&shell);
-    bar.SBtnStopClick();
-    bar.SBtnPauseClick();
-    bar.SBtnResumeClick();
-    bar.PostStopRequest();
-    QCoreApplication::postEvent(&bar, new QEvent(TFmToolBar::UserMsgEvent));
+    TRecordingWindows w;
+    TEndSpy ends(w.Session);
+    QSignalSpy phases(&w.Session, &TRecordingSession::PhaseChanged);
+    w.Bar.SBtnStop->click();
+    w.Bar.SBtnPause->click();
+    w.Bar.SBtnResume->click();
+    w.Session.Stop();
+    w.Session.Pause();
+    w.Session.Resume();
+    w.Session.TogglePause();
+    w.Session.PostStop();
+    w.Preview.show();
+    w.Preview.close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(bar.State().Phase(), TToolBarPhase::Ready);
-    EXPECT_TRUE(shell.Calls.isEmpty()) << shell.Calls.join(u',').toStdString();
-    EXPECT_FALSE(shell.TrayResume || shell.TrayPause || shell.TrayStop);
+    EXPECT_EQ(w.Session.Phase(), TRecordingPhase::Ready);
+    EXPECT_EQ(phases.count(), 0);
+    EXPECT_TRUE(ends.Ends.empty());
 }
 
-// The buttons, the tray items and the border's blink interval follow each phase.
-TEST(ToolBarWindow, PhasesReachButtonsTrayAndBorder) {
-    TFakeToolBarShell shell;
-    TFmRecordBorder border;
-    FmRecordBorder = &border;
-    TFmToolBar bar;
-    bar.SetShell(&shell);
+// The buttons and the border's blink interval follow each phase of the session.
+TEST(ToolBarWindow, PhasesReachButtonsAndBorder) {
+    TRecordingWindows w;
+    TFmToolBar& bar = w.Bar;
+    TFmRecordBorder& border = w.Border;
     border.show();
+    auto expectButtonsShowCommands = [&](const char* phase) {
+        const TRecordingCommands& c = w.Session.Commands();
+        EXPECT_EQ(bar.SBtnResume->isEnabled(), c.Resume) << phase;
+        EXPECT_EQ(bar.SBtnPause->isEnabled(), c.Pause) << phase;
+        EXPECT_EQ(bar.SBtnStop->isEnabled(), c.Stop) << phase;
+    };
 
-    bar.EnterPhase(TToolBarPhase::Recording);
+    w.Session.EnterPhaseForTesting(TRecordingPhase::Recording);
     EXPECT_EQ(border.TimerBorderColor->interval(), 500);
-    bar.EnterPhase(TToolBarPhase::Paused);
-    EXPECT_FALSE(bar.SBtnStart->isEnabled());
+    expectButtonsShowCommands("recording");
+    w.Session.EnterPhaseForTesting(TRecordingPhase::Paused);
+    EXPECT_FALSE(w.Session.Commands().Start);
     EXPECT_TRUE(bar.SBtnResume->isEnabled());
     EXPECT_FALSE(bar.SBtnPause->isEnabled());
     EXPECT_TRUE(bar.SBtnStop->isEnabled());
-    EXPECT_TRUE(shell.TrayResume);
-    EXPECT_FALSE(shell.TrayPause);
-    EXPECT_TRUE(shell.TrayStop);
     EXPECT_EQ(border.TimerBorderColor->interval(), 2000);
     EXPECT_TRUE(border.TimerBorderColor->isActive());
-    bar.EnterPhase(TToolBarPhase::Stopping);
-    EXPECT_TRUE(shell.TrayResume);
-    EXPECT_FALSE(shell.TrayStop);
+    w.Session.EnterPhaseForTesting(TRecordingPhase::Stopping);
+    EXPECT_TRUE(bar.SBtnResume->isEnabled());
     EXPECT_FALSE(bar.SBtnStop->isEnabled());
-    bar.EnterPhase(TToolBarPhase::Ended);
+    w.Session.EnterPhaseForTesting(TRecordingPhase::Ended);
     EXPECT_TRUE(border.isHidden());
-    EXPECT_FALSE(shell.TrayResume || shell.TrayPause || shell.TrayStop);
-    EXPECT_TRUE(bar.SBtnStart->isEnabled());
-    FmRecordBorder = nullptr;
+    expectButtonsShowCommands("ended");
+    EXPECT_TRUE(w.Session.Commands().Start);
 }
 
 // Mouse events as the window system delivers them to the time label.
@@ -136,7 +141,8 @@ void SendMouse(QWidget* target, QEvent::Type type, const QPoint& global, Qt::Mou
 }
 
 TEST(ToolBarWindow, DraggingWithThresholdAndSnap) {
-    TFmToolBar bar;
+    TRecordingWindows w;
+    TFmToolBar& bar = w.Bar;
     bar.move(300, 400);
     bar.show();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -227,22 +233,20 @@ public Q_SLOTS:
 class CompletedWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Runtime().OutputFileName = u"/home/user/Videos/Marowen/20240102-030405.67.wmv"_s;
-        Options().StoreDir = u"/home/user/Videos/Marowen"_s;
         QDesktopServices::setUrlHandler(u"file"_s, &FDesktop, "Open");
         InstallPlatformFakesForTesting({.FileManager = &FDesktop});
     }
     void TearDown() override {
         QDesktopServices::unsetUrlHandler(u"file"_s);
         InstallPlatformFakesForTesting({});
-        Runtime() = TRuntimeValues();
-        Options() = TOptions();
     }
     TDesktopRecorder FDesktop;
+    QString FFileName = u"/home/user/Videos/Marowen/20240102-030405.67.wmv"_s;
+    QString FStoreDir = u"/home/user/Videos/Marowen"_s;
 };
 
 TEST_F(CompletedWindowTest, LayoutAndTexts) {
-    TFmMsg msg;
+    TFmMsg msg(FFileName, FStoreDir);
     EXPECT_EQ(msg.size(), QSize(338, 228));
     EXPECT_EQ(msg.windowTitle(), u"Marowen"_s);
     EXPECT_EQ(msg.LabelCompleted->text(), u"The recording is completed. Thank you for your use!"_s);
@@ -275,8 +279,7 @@ TEST_F(CompletedWindowTest, LayoutAndTexts) {
 TEST_F(CompletedWindowTest, LongFolderShortenedInTheMiddle) {
     const QString folder =
         u"/media/user/Archive/"_s + QString(u"very-long-folder-name/"_s).repeated(8) + u"Marowen"_s;
-    Runtime().OutputFileName = folder + u"/clip.mp4"_s;
-    TFmMsg msg;
+    TFmMsg msg(folder + u"/clip.mp4"_s, FStoreDir);
     EXPECT_EQ(msg.StoreFolder(), folder);
     const QString shown = msg.LabelStoreFolder->text();
     EXPECT_NE(shown, folder);
@@ -288,32 +291,21 @@ TEST_F(CompletedWindowTest, LongFolderShortenedInTheMiddle) {
 }
 
 TEST_F(CompletedWindowTest, PlayViewFileAndCancel) {
-    TFmMsg msg;
+    TFmMsg msg(FFileName, FStoreDir);
     msg.show();
     msg.BtnPlay->click();
-    EXPECT_EQ(FDesktop.Opened, QList<QUrl>{QUrl::fromLocalFile(Runtime().OutputFileName)});
+    EXPECT_EQ(FDesktop.Opened, QList<QUrl>{QUrl::fromLocalFile(FFileName)});
     msg.BtnViewFile->click();
-    EXPECT_EQ(FDesktop.Shown, QStringList{Runtime().OutputFileName + u'|' + Options().StoreDir});
+    EXPECT_EQ(FDesktop.Shown, QStringList{FFileName + u'|' + FStoreDir});
     EXPECT_TRUE(msg.isVisible()); // both leave the window open
     msg.BtnCancel->click();
     EXPECT_FALSE(msg.isVisible());
     EXPECT_EQ(msg.result(), QDialog::Rejected);
 }
 
-// Counts the stop messages the toolbar receives.
-struct TStopCounter : QObject {
-    int Stops = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == TFmToolBar::UserMsgEvent)
-            ++Stops;
-        return false;
-    }
-};
-
 TEST(CameraPreview, BlackWindowOfItsOwnThatStopsTheRecordingWhenClosed) {
-    TFmToolBar bar;
-    FmToolBar = &bar;
-    TFmCameraPreview preview;
+    TRecordingWindows w;
+    TFmCameraPreview& preview = w.Preview;
     EXPECT_EQ(preview.size(), QSize(320, 240));
     EXPECT_EQ(preview.minimumSize(), preview.maximumSize());
     EXPECT_EQ(preview.parentWidget(), nullptr); // its own taskbar entry
@@ -346,30 +338,31 @@ TEST(CameraPreview, BlackWindowOfItsOwnThatStopsTheRecordingWhenClosed) {
     preview.ClearPicture();
     EXPECT_EQ(preview.grab().toImage().pixelColor(5, 5), QColor(Qt::black));
 
-    TStopCounter counter;
-    bar.installEventFilter(&counter);
+    // Closed while recording: the session stops once the close is over.
+    w.Session.EnterPhaseForTesting(TRecordingPhase::Recording);
     preview.show();
     EXPECT_TRUE(preview.close());
     EXPECT_FALSE(preview.isVisible());
+    EXPECT_EQ(w.Session.Phase(), TRecordingPhase::Recording);
     QCoreApplication::processEvents();
-    EXPECT_EQ(counter.Stops, 1);
-    FmToolBar = nullptr;
+    EXPECT_EQ(w.Session.Phase(), TRecordingPhase::Stopping);
 }
 
 // The camera steps of the start: a 640 x 480 camera gives a 640 x 480 preview centred on the
 // screen, captioned with the product name and black, with the toolbar 8 pixels above it.
 TEST(CameraPreview, CameraStepsOfTheStart) {
-    Runtime().OutputWidth = 640;
-    Runtime().OutputHeight = 480;
-    TFmToolBar bar;
-    TFmCameraPreview preview;
-    FmCameraPreview = &preview;
+    TRecordingWindows w;
+    TFmToolBar& bar = w.Bar;
+    TFmCameraPreview& preview = w.Preview;
     QImage old(640, 480, QImage::Format_RGB32);
     old.fill(Qt::white);
     preview.ShowPicture(old); // left from an earlier recording
     preview.setWindowTitle(u"Marowen   00:01:00   3.2MB"_s);
 
-    bar.PrepareCameraPreview();
+    TRecordingRequest camera;
+    camera.Mode = TRecordMode::Camera;
+    camera.OutputSize = QSize(640, 480);
+    Q_EMIT w.Session.Starting(camera);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(preview.isVisible());
     EXPECT_EQ(preview.size(), QSize(640, 480));
@@ -381,8 +374,7 @@ TEST(CameraPreview, CameraStepsOfTheStart) {
     EXPECT_EQ(preview.windowTitle(), u"Marowen"_s);
     EXPECT_TRUE(preview.Picture().isNull());
     EXPECT_EQ(preview.grab().toImage().pixelColor(320, 240), QColor(Qt::black));
-    FmCameraPreview = nullptr;
-    Runtime() = TRuntimeValues();
+    EXPECT_TRUE(bar.isVisible());
 }
 
 } // namespace

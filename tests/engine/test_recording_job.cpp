@@ -245,8 +245,8 @@ TEST_F(RecordingJob, WindowModeFollowsTheWindowAndKeepsItsLastPlaceWhenItCloses)
     const QString file = OutputFile("window.mp4");
     FRequest.VideoType = "MP4";
 
+    FRequest.Capture = TScreenRect{100, 100, 320, 240};
     TRecordingJob job;
-    job.SetLaunchCaptureRect({100, 100, 320, 240});
     TJobEvents events(job);
     Record(job, events, 3, [&](int half) {
         if (half == 2) {
@@ -597,12 +597,9 @@ TEST_F(RecordingJob, RecordsWhatTheRequestSaidWhileTheOptionsChange) {
     o.VideoRate = 10;
     o.VideoSize = "Auto";
     o.StoreDir = FDir.path();
-    runtime.RecordLeft = area.left();
-    runtime.RecordTop = area.top();
-    runtime.RecordWidth = area.width();
-    runtime.RecordHeight = area.height();
-    runtime.OutputFileName = FDir.filePath("asked.wmv");
-    const TRecordingRequest request = BuildRecordingRequest(o, runtime);
+    TRecordingRequest request = BuildRecordingRequest(TRecordMode::Area, o, runtime);
+    request.Record = {area.left(), area.top(), area.width(), area.height()};
+    request.OutputFileName = FDir.filePath("asked.wmv");
     EXPECT_EQ(request.Mode, TRecordMode::Area);
     EXPECT_EQ(request.FrameRate, 10);
 
@@ -613,11 +610,8 @@ TEST_F(RecordingJob, RecordsWhatTheRequestSaidWhileTheOptionsChange) {
         o.VideoType = "FLV";
         o.VideoRate = 25 - round;
         o.VideoSize = "640*360 (360P)";
-        runtime.RecordLeft = 0;
-        runtime.RecordTop = 0;
-        runtime.RecordWidth = 160 + round;
-        runtime.RecordHeight = 120;
-        runtime.OutputFileName = FDir.filePath(QString("changed-%1.flv").arg(round));
+        o.StoreDir = FDir.filePath(QString("changed-%1").arg(round));
+        runtime.LibAVDir = FDir.filePath(QString("changed-%1").arg(round));
     };
     changeOptions(0);
     TRecordingJob job;
@@ -633,8 +627,6 @@ TEST_F(RecordingJob, RecordsWhatTheRequestSaidWhileTheOptionsChange) {
     Runtime() = savedRuntime;
 
     EXPECT_EQ(job.RecordMode(), TRecordMode::Area);
-    for (int round = 0; round <= 4; ++round)
-        EXPECT_FALSE(QFile::exists(FDir.filePath(QString("changed-%1.flv").arg(round))));
     const TProbe probe = Probe(FDir.filePath("asked.wmv"));
     ASSERT_TRUE(probe.Opened);
     EXPECT_EQ(probe.Format.value("format_name").toString(), "asf");

@@ -1,7 +1,7 @@
-#include "platform/platform_services.h"
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
 #include "app/qt_print.h"
+#include "control/recording_session.h"
 #include "engine/canvas_buffer.h"
 #include "engine/watermark_painter.h"
 #include "lang/apply_language.h"
@@ -9,6 +9,7 @@
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "options/watermark_settings.h"
+#include "platform/platform_services.h"
 #include "settings/fm_video_settings.h"
 #include "settings/fm_wate_preview.h"
 #include "settings/font_color_dialog.h"
@@ -718,7 +719,8 @@ TEST_F(SettingsDialogTest, MainWindowSettingsButtonOpensTheDialog) {
     TFakeFileSystem files(FDir.filePath(u"fs"_s));
     InstallPlatformFakesForTesting({.FileSystem = &files});
     {
-        TFmMain main;
+        TRecordingSession session;
+        TFmMain main(session);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         QCoreApplication::sendPostedEvents(&main); // reads the options, applies the texts

@@ -1,11 +1,11 @@
 // The record-mode dialogs on their own: options in and out, the spin edits, the audio list and
 // its prompt, the hotkey lists, the checks of Start.
-#include "platform/platform_services.h"
 #include "lang/apply_language.h"
 #include "options/ini_store.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/capture_devices.h"
+#include "platform/platform_services.h"
 #include "platform/system_version.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/fake_capture_devices.h"
@@ -421,50 +421,6 @@ TEST_F(RecordDialogTest, CameraDeclinedNoAudioPromptEnablesStartAgain) {
     EXPECT_TRUE(camera.BtnStart->isEnabled());
     EXPECT_EQ(camera.AudioRows().size(), 3);
     EXPECT_EQ(camera.ComboBoxVideoDevices->count(), 2);
-}
-
-TEST(RecordPlacement, ToolBarAndBorderFollowTheTarget) {
-    const QSize toolBar(280, 30);
-    const QRect screen(0, 0, 1920, 1080);
-    struct Case {
-        TRecordTarget target;
-        QRect rect;
-        QPoint toolBar;
-        std::optional<QRect> border;
-    } cases[] = {
-        // Above the area when it fits, else below it.
-        {TRecordTarget::Area, QRect(500, 10, 320, 240), {496, 258}, QRect(498, 8, 324, 244)},
-        {TRecordTarget::Area, QRect(500, 300, 320, 240), {496, 262}, QRect(498, 298, 324, 244)},
-        {TRecordTarget::Area, QRect(0, 38, 32, 32), {-4, 0}, QRect(-2, 36, 36, 36)},
-        {TRecordTarget::Window, QRect(500, 300, 640, 480), {500, 262}, QRect(498, 298, 644, 484)},
-        {TRecordTarget::Window, QRect(500, 0, 640, 480), {500, 488}, QRect(498, -2, 644, 484)},
-        {TRecordTarget::FullScreen, QRect(0, 0, 1920, 1080), {0, 1180}, std::nullopt},
-        {TRecordTarget::Camera, QRect(), {820, 0}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const TRecordPlacement place = PlaceRecordWindows(c.target, c.rect, toolBar, screen);
-        EXPECT_EQ(place.ToolBar, c.toolBar) << int(c.target) << " " << c.rect.top();
-        EXPECT_EQ(place.Border, c.border) << int(c.target) << " " << c.rect.top();
-    }
-    EXPECT_EQ(
-        PlaceRecordWindows(TRecordTarget::Camera, QRect(), QSize(281, 30), QRect(0, 0, 1366, 768))
-            .ToolBar,
-        QPoint(542, 0));
-    // The screen as a primary monitor right of another and lower than the root's top.
-    const QRect right(1280, 56, 1920, 1024);
-    const struct {
-        TRecordTarget target;
-        QRect rect;
-        QPoint toolBar;
-    } offset[] = {
-        {TRecordTarget::Area, QRect(1500, 60, 320, 240), {1496, 308}}, // no room above
-        {TRecordTarget::Area, QRect(1500, 200, 320, 240), {1496, 162}},
-        {TRecordTarget::FullScreen, right, {1280, 1180}},
-        {TRecordTarget::Camera, QRect(), {2100, 56}},
-    };
-    for (const auto& c : offset)
-        EXPECT_EQ(PlaceRecordWindows(c.target, c.rect, toolBar, right).ToolBar, c.toolBar)
-            << int(c.target);
 }
 
 } // namespace

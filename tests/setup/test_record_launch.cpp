@@ -1,18 +1,19 @@
 // The main user path in the program: a record button of the main window, its dialog, Start,
 // the toolbar and the recording, Stop, the completion window and the file in the store folder.
-#include "platform/platform_services.h"
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
-#include "app/long_lived_windows.h"
+#include "app/program.h"
 #include "control/fm_msg.h"
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
+#include "control/recording_session.h"
 #include "engine/recording_job.h"
 #include "lang/apply_language.h"
 #include "media/media_test_support.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/file_system.h"
+#include "platform/platform_services.h"
 #include "platform/test_windows.h"
 #include "setup/fake_hotkey_claims.h"
 #include "setup/fm_record_area_tip.h"
@@ -72,8 +73,11 @@ protected:
             FMessages.append(call.Text);
             return call.Buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
         });
-        CreateLongLivedWindows();
-        FmMain->show();
+        FProgram = std::make_unique<TProgram>();
+        FMain = &FProgram->MainWindow();
+        FBar = &FProgram->ToolBar();
+        FSession = &FProgram->Session();
+        FMain->show();
         QCoreApplication::processEvents(); // reads the options, applies the texts
 
         Options().AudioDevices = u"Disble"_s;
@@ -93,7 +97,7 @@ protected:
     }
     void TearDown() override {
         FWatch.stop();
-        DestroyLongLivedWindows();
+        FProgram.reset();
         SetMessageSinkForTesting({});
         SetHotkeyClaims(nullptr);
         InstallPlatformFakesForTesting({});
@@ -105,15 +109,15 @@ protected:
 
     // Records for a while once the launch has returned, then stops with the toolbar.
     void RecordThenStop() {
-        ASSERT_TRUE(FmToolBar->isVisible()) << FMessages.join(u'\n').toStdString();
-        EXPECT_FALSE(FmMain->isVisible());
-        EXPECT_EQ(FmToolBar->State().Phase(), TToolBarPhase::Recording);
+        ASSERT_TRUE(FBar->isVisible()) << FMessages.join(u'\n').toStdString();
+        EXPECT_FALSE(FMain->isVisible());
+        EXPECT_EQ(FSession->Phase(), TRecordingPhase::Recording);
         QTest::qWait(1500);
-        QTest::mouseClick(FmToolBar->SBtnStop, Qt::LeftButton);
+        QTest::mouseClick(FBar->SBtnStop, Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return FCompleted == 1; }, 20000));
         QTest::qWait(300);
-        EXPECT_TRUE(FmMain->isVisible());
-        EXPECT_FALSE(FmToolBar->isVisible());
+        EXPECT_TRUE(FMain->isVisible());
+        EXPECT_FALSE(FBar->isVisible());
     }
 
     // The recording in the store folder: its picture size.
@@ -122,8 +126,8 @@ protected:
         EXPECT_EQ(files.size(), 1) << files.join(u',').toStdString();
         if (files.size() != 1)
             return {};
-        EXPECT_EQ(Options().StoreDir + u'/' + files[0], Runtime().OutputFileName);
-        const TProbe probe = Probe(Runtime().OutputFileName);
+        EXPECT_EQ(Options().StoreDir + u'/' + files[0], FSession->LastFileName());
+        const TProbe probe = Probe(FSession->LastFileName());
         EXPECT_TRUE(probe.Opened);
         EXPECT_GT(probe.Duration(), 0.8);
         const QJsonObject video = probe.Stream(u"video"_s);
@@ -132,6 +136,10 @@ protected:
 
     QTemporaryDir FDir = MakeScratchDir();
     std::unique_ptr<TFakeFileSystem> FFs;
+    std::unique_ptr<TProgram> FProgram;
+    TFmMain* FMain = nullptr;
+    TFmToolBar* FBar = nullptr;
+    TRecordingSession* FSession = nullptr;
     TFakeHotkeyClaims FClaims;
     QStringList FMessages;
     QTimer FWatch;
@@ -155,16 +163,15 @@ TEST_F(RecordLaunchTest, RecordAreaFromTheMainWindow) {
         QTest::keyClicks(dialog.SpinEditWidth->Edit(), u"320"_s);
         QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
     });
-    QTest::mouseClick(FmMain->BtnRecordRrea, Qt::LeftButton);
+    QTest::mouseClick(FMain->BtnRecordArea, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
     EXPECT_EQ(FmRecordAreaTip, nullptr);
     EXPECT_EQ(Options().AreaWidth, 320);
     EXPECT_EQ(Options().RecordMode, 0);
-    EXPECT_EQ(QRect(Runtime().RecordLeft, Runtime().RecordTop, Runtime().RecordWidth,
-                    Runtime().RecordHeight),
-              QRect(600, 400, 320, 240));
-    EXPECT_EQ(FmToolBar->pos(), QPoint(596, 400 - FmToolBar->height() - 8));
-    EXPECT_EQ(FmRecordBorder->geometry(), QRect(598, 398, 324, 244));
+    EXPECT_EQ(FSession->Request().Mode, TRecordMode::Area);
+    EXPECT_EQ(FSession->Request().Record, (TScreenRect{600, 400, 320, 240}));
+    EXPECT_EQ(FBar->pos(), QPoint(596, 400 - FBar->height() - 8));
+    EXPECT_EQ(FProgram->RecordBorder().geometry(), QRect(598, 398, 324, 244));
     RecordThenStop();
     EXPECT_EQ(RecordedSize(), QSize(320, 240));
     EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
@@ -179,18 +186,18 @@ TEST_F(RecordLaunchTest, RecordFullScreenAnswersTheResolutionQuestion) {
         dialog.CheckBoxRecordCursor->setChecked(true);
         QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
     });
-    QTest::mouseClick(FmMain->BtnRecordScreen, Qt::LeftButton);
+    QTest::mouseClick(FMain->BtnRecordScreen, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
     EXPECT_EQ(FmRecordScreen, nullptr);
     // The 1920 x 1080 test screen asks first.
     ASSERT_FALSE(FMessages.isEmpty());
     EXPECT_EQ(FMessages[0], TFmRecordScreen::HighResolutionQuestion());
-    EXPECT_EQ(FmMain->PauseHotkeyStr, u"F1"_s);
-    EXPECT_EQ(FmMain->StopHotkeyStr, u"F2"_s);
+    EXPECT_EQ(FMain->PauseHotkeyStr, u"F1"_s);
+    EXPECT_EQ(FMain->StopHotkeyStr, u"F2"_s);
     EXPECT_EQ(FClaims.Claimed, (QSet<QString>{u"F1"_s, u"F2"_s}));
     EXPECT_TRUE(Options().CursorCapture);
     EXPECT_EQ(Options().RecordMode, 2);
-    EXPECT_EQ(FmToolBar->pos(), QPoint(0, 1180));
+    EXPECT_EQ(FBar->pos(), QPoint(0, 1180));
     RecordThenStop();
     EXPECT_EQ(RecordedSize(), QSize(1920, 1080));
     EXPECT_EQ(FMessages.size(), 1) << FMessages.join(u'\n').toStdString();
@@ -207,11 +214,11 @@ TEST_F(RecordLaunchTest, RecordWindowOfTheTest) {
         SaveScreenshot(u"record-window-dialog"_s, &dialog);
         QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
     });
-    QTest::mouseClick(FmMain->BtnRecordWindow, Qt::LeftButton);
+    QTest::mouseClick(FMain->BtnRecordWindow, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
     EXPECT_EQ(FmRecordWindowTip, nullptr);
     EXPECT_EQ(Options().RecordMode, 1);
-    EXPECT_EQ(FmToolBar->pos(), QPoint(700, 300 - FmToolBar->height() - 8));
+    EXPECT_EQ(FBar->pos(), QPoint(700, 300 - FBar->height() - 8));
     RecordThenStop();
     EXPECT_EQ(RecordedSize(), QSize(400, 300));
     EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
@@ -228,13 +235,13 @@ TEST_F(RecordLaunchTest, WindowClosedAfterOkRecordsNothing) {
         target.reset();
         ASSERT_TRUE(WaitUntil([&] { return !grabber->IsWindow(handle); }));
     });
-    QTest::mouseClick(FmMain->BtnRecordWindow, Qt::LeftButton);
+    QTest::mouseClick(FMain->BtnRecordWindow, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
     EXPECT_EQ(FMessages, QStringList{WindowGoneText()});
     EXPECT_EQ(FmRecordWindowTip, nullptr);
-    EXPECT_FALSE(FmToolBar->isVisible());
-    EXPECT_FALSE(FmToolBar->Job().Working());
-    EXPECT_TRUE(FmMain->isVisible());
+    EXPECT_FALSE(FBar->isVisible());
+    EXPECT_FALSE(FSession->Job().Working());
+    EXPECT_TRUE(FMain->isVisible());
     QTest::qWait(500);
     EXPECT_TRUE(StoredFiles().isEmpty());
 }
@@ -248,23 +255,23 @@ TEST_F(RecordLaunchTest, LaunchIsRefusedWhileARecordingRuns) {
         [](TFmRecordAreaTip& dialog) { QTest::mouseClick(dialog.BtnStart, Qt::LeftButton); });
     TModalAnswers<TFmRecordScreen> screenDialogs(
         [](TFmRecordScreen& dialog) { QTest::mouseClick(dialog.BtnStart, Qt::LeftButton); });
-    FmMain->PauseHotkeyStr = u"F1"_s;
+    FMain->PauseHotkeyStr = u"F1"_s;
     FClaims.Claimed = {u"F1"_s};
-    QTest::mouseClick(FmMain->BtnRecordRrea, Qt::LeftButton);
-    ASSERT_TRUE(FmToolBar->Job().Working());
-    const QString recording = Runtime().OutputFileName;
+    QTest::mouseClick(FMain->BtnRecordArea, Qt::LeftButton);
+    ASSERT_TRUE(FSession->Job().Working());
+    const QString recording = FSession->LastFileName();
 
-    FmMain->show(); // from the tray
-    QTest::mouseClick(FmMain->BtnRecordScreen, Qt::LeftButton);
+    FMain->show(); // from the tray
+    QTest::mouseClick(FMain->BtnRecordScreen, Qt::LeftButton);
     EXPECT_EQ(screenDialogs.Count, 0);
     EXPECT_EQ(FMessages, QStringList{RecordingRunsText()});
-    EXPECT_EQ(Runtime().OutputFileName, recording);
+    EXPECT_EQ(FSession->LastFileName(), recording);
     EXPECT_EQ(Options().RecordMode, 0);
-    EXPECT_EQ(FmToolBar->State().Phase(), TToolBarPhase::Recording);
-    EXPECT_TRUE(FmToolBar->SBtnStop->isEnabled());
+    EXPECT_EQ(FSession->Phase(), TRecordingPhase::Recording);
+    EXPECT_TRUE(FBar->SBtnStop->isEnabled());
     EXPECT_TRUE(FClaims.Claimed.contains(u"F1"_s));
 
-    FmMain->hide();
+    FMain->hide();
     RecordThenStop();
     EXPECT_EQ(RecordedSize(), QSize(320, 240));
 }
@@ -275,10 +282,10 @@ TEST_F(RecordLaunchTest, RecordCameraLearnsThePictureSizeFromTheProbe) {
         SaveScreenshot(u"record-camera-dialog"_s, &dialog);
         QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
     });
-    QTest::mouseClick(FmMain->BtnRecordCamera, Qt::LeftButton);
+    QTest::mouseClick(FMain->BtnRecordCamera, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
     EXPECT_EQ(FmRecordCamera, nullptr);
-    EXPECT_EQ(QSize(Runtime().OutputWidth, Runtime().OutputHeight), QSize(640, 480));
+    EXPECT_EQ(FSession->Request().OutputSize, QSize(640, 480));
     EXPECT_EQ(Options().VideoDevices, u"Test Camera"_s);
     EXPECT_EQ(Options().AudioDevices, u"Disble"_s);
     EXPECT_EQ(Options().RecordMode, 3);
@@ -289,22 +296,21 @@ TEST_F(RecordLaunchTest, RecordCameraLearnsThePictureSizeFromTheProbe) {
 }
 
 TEST_F(RecordLaunchTest, CancelDuringTheCameraProbeStopsItAndFreesTheCamera) {
-    auto probe = [] {
-        TFmRecordCamera dialog(FmMain);
+    // The dialog's answer and the picture size it learnt.
+    auto probe = [this] {
+        TFmRecordCamera dialog(FMain);
         ApplyLanguage();
         dialog.SelectOldAudio(u"Disble"_s);
         QTimer::singleShot(0, &dialog, [&] { dialog.BtnStart->click(); });
-        return dialog.exec();
+        const int result = dialog.exec();
+        return std::make_pair(result, dialog.PictureSize());
     };
-    Runtime().OutputWidth = 320;
-    ASSERT_EQ(probe(), QDialog::Accepted);
-    EXPECT_EQ(Runtime().OutputWidth, 640);
+    EXPECT_EQ(probe(), std::make_pair(int(QDialog::Accepted), QSize(640, 480)));
     QTest::qWait(300);
     const int threads = ThreadCount();
 
-    Runtime().OutputWidth = 320;
     {
-        TFmRecordCamera dialog(FmMain);
+        TFmRecordCamera dialog(FMain);
         ApplyLanguage();
         dialog.SelectOldAudio(u"Disble"_s);
         QTimer::singleShot(0, &dialog, [&] {
@@ -314,13 +320,12 @@ TEST_F(RecordLaunchTest, CancelDuringTheCameraProbeStopsItAndFreesTheCamera) {
         });
         EXPECT_EQ(dialog.exec(), QDialog::Rejected);
         EXPECT_FALSE(dialog.Probing());
+        EXPECT_EQ(dialog.PictureSize(), QSize(320, 240));
     }
-    EXPECT_EQ(Runtime().OutputWidth, 320);
     EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads; }, 3000))
         << ThreadCount() << " threads, " << threads << " before";
     // The camera opens again.
-    ASSERT_EQ(probe(), QDialog::Accepted);
-    EXPECT_EQ(Runtime().OutputWidth, 640);
+    EXPECT_EQ(probe(), std::make_pair(int(QDialog::Accepted), QSize(640, 480)));
     EXPECT_TRUE(QDir::temp().entryList({u"marowen-camera-probe-*"_s}, QDir::Dirs).isEmpty());
 }
 

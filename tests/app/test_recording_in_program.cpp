@@ -1,20 +1,21 @@
-// A whole area recording in the program: the main window's long-lived windows, the toolbar
-// with the main window as its shell, and the completion window that the end opens.
+// A whole area recording in the program: its long-lived windows joined by the composition
+// root, the session, and the completion window that the end opens.
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
-#include "app/long_lived_windows.h"
-#include "widgets/message_box.h"
+#include "app/program.h"
 #include "app/qt_print.h"
 #include "control/fm_camera_preview.h"
 #include "control/fm_msg.h"
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
+#include "control/recording_session.h"
 #include "engine/frame_log.h"
 #include "engine/recording_job.h"
 #include "media/media_test_support.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/test_windows.h"
+#include "widgets/message_box.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -52,15 +53,17 @@ protected:
             FMessages.append(call.Title + u'|' + call.Text);
             return QMessageBox::Ok;
         });
-        CreateLongLivedWindows();
-        FmMain->show();
+        FProgram = std::make_unique<TProgram>();
+        FMain = &FProgram->MainWindow();
+        FBar = &FProgram->ToolBar();
+        FMain->show();
         QCoreApplication::processEvents(); // reads the options, applies the texts
 
         Options().AudioDevices = u"None"_s;
         Options().VideoType = u"MP4"_s;
         Options().StoreDir = FDir.filePath(u"store"_s);
         QDir().mkpath(Options().StoreDir);
-        Runtime().OutputFileName = Options().StoreDir + u"/20240101-120000.00.mp4"_s;
+        FFileName = Options().StoreDir + u"/20240101-120000.00.mp4"_s;
 
         // The completion windows that open, with what they show; each is closed with Cancel.
         QObject::connect(&FWatch, &QTimer::timeout, [this] {
@@ -71,7 +74,7 @@ protected:
             FCompleted.append(QStringList{msg->windowTitle(), msg->LabelCompleted->text(),
                                           msg->LabelFileName->text(), msg->StoreFolder(),
                                           msg->BtnPlay->text(), msg->BtnCancel->text()});
-            FMainVisibleBehind = FmMain->isVisible();
+            FMainVisibleBehind = FMain->isVisible();
             SaveScreenshot(u"completion-window"_s, msg->frameGeometry().adjusted(-20, -20, 20, 20));
             msg->BtnCancel->click();
         });
@@ -79,29 +82,27 @@ protected:
     }
     void TearDown() override {
         FWatch.stop();
-        DestroyLongLivedWindows();
+        FProgram.reset();
         SetMessageSinkForTesting({});
         InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
     }
 
-    // The launch's part for an area.
+    // The launch's part for an area once its dialog is confirmed.
     void LaunchArea(const QRect& area) {
-        Options().RecordMode = 0;
-        Runtime().RecordLeft = area.left();
-        Runtime().RecordTop = area.top();
-        Runtime().RecordWidth = area.width();
-        Runtime().RecordHeight = area.height();
-        FmToolBar->move(area.left() - 4, area.top() - FmToolBar->height() - 8);
-        FmRecordBorder->setGeometry(area.adjusted(-2, -2, 2, 2));
-        FmRecordBorder->SetWinRect();
-        FmMain->hide();
-        FmToolBar->EnterPhase(TToolBarPhase::Ready);
-        FmToolBar->SBtnStartClick();
+        TRecordingRequest request = BuildRecordingRequest(TRecordMode::Area, Options(), Runtime());
+        request.Record = {area.left(), area.top(), area.width(), area.height()};
+        request.OutputFileName = FFileName;
+        FMain->hide();
+        FProgram->Session().Start(request);
     }
 
     QTemporaryDir FDir = MakeScratchDir();
+    std::unique_ptr<TProgram> FProgram;
+    TFmMain* FMain = nullptr;
+    TFmToolBar* FBar = nullptr;
+    QString FFileName;
     std::unique_ptr<TFakeFileSystem> FFs;
     QStringList FMessages;
     QTimer FWatch;
@@ -111,12 +112,11 @@ protected:
 };
 
 TEST_F(RecordingInProgramTest, AreaRecordingEndsInOneCompletionWindow) {
-    ASSERT_NE(FmToolBar, nullptr);
-    EXPECT_EQ(ExistingLongLivedWindows(),
-              (QStringList{u"FmMain"_s, u"FmSetRect"_s, u"FmRect"_s, u"FmToolBar"_s,
-                           u"FmRecordBorder"_s, u"FmSetWindow"_s, u"FmSelectArea"_s,
-                           u"FmCameraPreview"_s}));
-    EXPECT_EQ(FmToolBar->SBtnPause->text(), u"暂停"_s);
+    EXPECT_EQ(
+        FProgram->ExistingWindows(),
+        (QStringList{u"MainWindow"_s, u"AreaSelection"_s, u"AreaFrame"_s, u"RecordBorder"_s,
+                     u"CameraPreview"_s, u"ToolBar"_s, u"WindowPicker"_s, u"SelectionOverlay"_s}));
+    EXPECT_EQ(FBar->SBtnPause->text(), u"暂停"_s);
 
     // The frame log is asked for by a file in the store folder.
     QFile marker(Options().StoreDir + u"/0-test.txt"_s);
@@ -124,17 +124,17 @@ TEST_F(RecordingInProgramTest, AreaRecordingEndsInOneCompletionWindow) {
     marker.close();
     LaunchArea(QRect(600, 400, 320, 240));
     ASSERT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
-    EXPECT_TRUE(FmToolBar->isVisible());
-    EXPECT_FALSE(FmMain->isVisible());
+    EXPECT_TRUE(FBar->isVisible());
+    EXPECT_FALSE(FMain->isVisible());
     QTest::qWait(1200);
     SaveScreenshot(u"toolbar-recording"_s, QRect(550, 320, 420, 340));
-    FmToolBar->SBtnPause->click();
-    EXPECT_EQ(FmToolBar->State().Phase(), TToolBarPhase::Paused);
+    FBar->SBtnPause->click();
+    EXPECT_EQ(FProgram->Session().Phase(), TRecordingPhase::Paused);
     QTest::qWait(1500);
-    FmToolBar->SBtnResume->click();
-    EXPECT_EQ(FmToolBar->State().Phase(), TToolBarPhase::Recording);
+    FBar->SBtnResume->click();
+    EXPECT_EQ(FProgram->Session().Phase(), TRecordingPhase::Recording);
     QTest::qWait(1000);
-    FmToolBar->SBtnStop->click();
+    FBar->SBtnStop->click();
     ASSERT_TRUE(WaitUntil([&] { return !FCompleted.isEmpty(); }, 20000));
     QTest::qWait(800);
 
@@ -143,17 +143,17 @@ TEST_F(RecordingInProgramTest, AreaRecordingEndsInOneCompletionWindow) {
               (QStringList{u"Marowen"_s, u"录制完成，谢谢您的使用！"_s, u"20240101-120000.00.mp4"_s,
                            Options().StoreDir, u"播放"_s, u"取消"_s}));
     EXPECT_TRUE(FMainVisibleBehind);
-    EXPECT_TRUE(FmMain->isVisible());
-    EXPECT_FALSE(FmToolBar->isVisible());
-    EXPECT_FALSE(FmRecordBorder->isVisible());
+    EXPECT_TRUE(FMain->isVisible());
+    EXPECT_FALSE(FBar->isVisible());
+    EXPECT_FALSE(FProgram->RecordBorder().isVisible());
     EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
 
     // The main window wrote the frame log beside the recording before the window opened.
-    QFile log(FrameLogFileName(Runtime().OutputFileName));
+    QFile log(FrameLogFileName(FFileName));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readLine().startsWith("2="));
 
-    const TProbe probe = Probe(Runtime().OutputFileName);
+    const TProbe probe = Probe(FFileName);
     ASSERT_TRUE(probe.Opened);
     EXPECT_EQ(probe.Stream(u"video"_s).value(u"width"_s).toInt(), 320);
     EXPECT_NEAR(probe.Duration(), 2.2, 0.8); // 1.2 s + 1 s recorded, 1.5 s paused
@@ -161,13 +161,13 @@ TEST_F(RecordingInProgramTest, AreaRecordingEndsInOneCompletionWindow) {
 
 // After ApplyLanguage the error head is the built-in text.
 TEST_F(RecordingInProgramTest, FailedStartShowsTheBuiltInErrorText) {
-    Runtime().OutputFileName = FDir.filePath(u"missing/clip.mp4"_s);
+    FFileName = FDir.filePath(u"missing/clip.mp4"_s);
     LaunchArea(QRect(600, 400, 320, 240));
     ASSERT_EQ(FMessages.size(), 1);
     EXPECT_TRUE(FMessages[0].startsWith(u"Marowen|错误代码:1008. "_s))
         << FMessages[0].toStdString();
-    EXPECT_TRUE(FmMain->isVisible());
-    EXPECT_FALSE(FmToolBar->isVisible());
+    EXPECT_TRUE(FMain->isVisible());
+    EXPECT_FALSE(FBar->isVisible());
     QTest::qWait(500);
     EXPECT_TRUE(FCompleted.isEmpty());
 }
