@@ -2,14 +2,14 @@
 
 #include "app/check_for_update.h"
 #include "app/disk_space_rows.h"
+#include "app/exit_choice_dialog.h"
 #include "app/fm_about.h"
 #include "app/fm_disk_space.h"
-#include "app/fm_exit_tip.h"
 #include "app/hotkey_text.h"
 #include "app/main_window_launch_shell.h"
 #include "app/program_icon.h"
 #include "app/tray_menu.h"
-#include "control/fm_msg.h"
+#include "control/completion_window.h"
 #include "control/recording_session.h"
 #include "engine/frame_log.h"
 #include "lang/apply_language.h"
@@ -234,14 +234,14 @@ bool TFmMain::FormCloseQuery() {
     if (FAskingExit)
         return false;
     FAskingExit = true;
-    TFmExitTip tip(this);
+    TExitChoiceDialog tip(this);
     ApplyLanguage();
     tip.setWindowTitle(BtnExit->text());
     const int result = tip.exec();
     FAskingExit = false;
-    if (result == TFmExitTip::ResultYes)
+    if (result == TExitChoiceDialog::ResultYes)
         return true;
-    if (result == TFmExitTip::ResultNo)
+    if (result == TExitChoiceDialog::ResultNo)
         HideToTray();
     return false;
 }
@@ -321,7 +321,7 @@ void TFmMain::ShowRecordingCompleted(const TRecordingEnd& end) {
             return;
         }
     }
-    TFmMsg completed(end.FileName, Options().StoreDir, this);
+    TCompletionWindow completed(end.FileName, Options().StoreDir, this);
     BringToFront();
     ApplyLanguage();
     completed.exec();

@@ -5,12 +5,12 @@
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
 #include "control/recording_session.h"
+#include "setup/area_frame.h"
+#include "setup/area_selection_tool.h"
 #include "setup/area_tool_wiring.h"
 #include "setup/area_tools.h"
-#include "setup/fm_rect.h"
 #include "setup/fm_select_area.h"
-#include "setup/fm_set_rect.h"
-#include "setup/fm_set_window.h"
+#include "setup/window_picker.h"
 #include "widgets/message_box.h"
 
 namespace {
@@ -31,19 +31,19 @@ TProgram::TProgram() {
     FSession = std::make_unique<TRecordingSession>();
     FMain = std::make_unique<TFmMain>(*FSession);
     SetAreaToolsMainWindow(FMain.get());
-    Create(FmSetRect);
-    Create(FmRect);
+    Create(AreaSelectionTool);
+    Create(AreaFrame);
     ConnectAreaToolHooks();
     FBorder = std::make_unique<TFmRecordBorder>();
     FPreview = std::make_unique<TFmCameraPreview>();
     FToolBar = std::make_unique<TFmToolBar>(*FSession, *FBorder, *FPreview);
-    Create(FmSetWindow);
+    Create(WindowPicker);
     Create(FmSelectArea);
 
     // The area frame makes way for the recording it chose.
     auto hideAreaFrame = [] {
-        if (FmRect && FmRect->isVisible())
-            FmRect->hide();
+        if (AreaFrame && AreaFrame->isVisible())
+            AreaFrame->hide();
     };
     QObject::connect(FSession.get(), &TRecordingSession::Starting, FMain.get(), hideAreaFrame);
     QObject::connect(FSession.get(), &TRecordingSession::Progress, FMain.get(), hideAreaFrame);
@@ -55,12 +55,12 @@ TProgram::TProgram() {
 
 TProgram::~TProgram() {
     Destroy(FmSelectArea);
-    Destroy(FmSetWindow);
+    Destroy(WindowPicker);
     FToolBar.reset();
     FPreview.reset();
     FBorder.reset();
-    Destroy(FmRect);
-    Destroy(FmSetRect);
+    Destroy(AreaFrame);
+    Destroy(AreaSelectionTool);
     SetAreaToolsMainWindow(nullptr);
     FMain.reset();
     FSession.reset();
@@ -74,9 +74,14 @@ QStringList TProgram::WindowNames() {
 }
 
 QStringList TProgram::ExistingWindows() const {
-    const bool exist[] = {
-        bool(FMain),    FmSetRect != nullptr, FmRect != nullptr,      bool(FBorder),
-        bool(FPreview), bool(FToolBar),       FmSetWindow != nullptr, FmSelectArea != nullptr};
+    const bool exist[] = {bool(FMain),
+                          AreaSelectionTool != nullptr,
+                          AreaFrame != nullptr,
+                          bool(FBorder),
+                          bool(FPreview),
+                          bool(FToolBar),
+                          WindowPicker != nullptr,
+                          FmSelectArea != nullptr};
     const QStringList names = WindowNames();
     QStringList existing;
     for (qsizetype i = 0; i < names.size(); ++i) {

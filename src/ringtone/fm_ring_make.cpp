@@ -71,7 +71,7 @@ TFmRingMake::TFmRingMake(QWidget* parent) : QDialog(parent) {
     };
 
     int y = Border;
-    Label17 = label(QStringLiteral(u"音频文件:"), left, y, 200, 17);
+    LabelAudioFile = label(QStringLiteral(u"音频文件:"), left, y, 200, 17);
     y += 19;
     EditAudioRing = new QLineEdit(this);
     EditAudioRing->setReadOnly(true);

@@ -32,7 +32,7 @@ public:
     std::function<QString(const QString& AFolder, const QString& AProposed)> ChooseRingFile;
 
     // Controls, by the names the program uses for them.
-    QLabel* Label17;
+    QLabel* LabelAudioFile;
     QLineEdit* EditAudioRing;
     QPushButton* BtnAudioRing;
     TRingTrackBar* TrackBar1;

@@ -9,10 +9,10 @@
 #include "options/runtime_values.h"
 #include "options/watermark_settings.h"
 #include "settings/dialog_height_rule.h"
-#include "settings/fm_wate_preview.h"
 #include "settings/font_choice.h"
 #include "settings/font_color_dialog.h"
 #include "settings/picture_dialog_start.h"
+#include "settings/watermark_preview.h"
 #include "settings/watermark_preview_picture.h"
 #include "widgets/message_box.h"
 #include "widgets/spin_edit.h"
@@ -683,7 +683,7 @@ void TFmVideoSettings::BtnPreviewWaterMarkClick() {
     case TWatermarkPreviewPicture::None:
         break;
     }
-    QPointer<TFmWatePreview> window = new TFmWatePreview(this);
+    QPointer<TWatermarkPreview> window = new TWatermarkPreview(this);
     window->setWindowTitle(BtnPreviewWaterMark->text());
     window->SetPicture(preview.Picture);
     window->exec();

@@ -2,12 +2,12 @@
 
 #include "platform/screen_grabber.h"
 #include "setup/area_fields.h"
+#include "setup/area_frame.h"
+#include "setup/area_selection_tool.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/fm_record_area_tip.h"
 #include "setup/fm_record_window_tip.h"
-#include "setup/fm_rect.h"
-#include "setup/fm_set_rect.h"
-#include "setup/fm_set_window.h"
+#include "setup/window_picker.h"
 #include "widgets/spin_edit.h"
 
 #include <QLineEdit>
@@ -47,35 +47,35 @@ void ConnectAreaToolHooks() {
 
     TAreaTools& tools = AreaTools();
     tools.PlaceFrame = [](const QRect& frame) {
-        if (FmRect)
-            FmRect->PlaceAround(AreaOfFrame(frame));
+        if (AreaFrame)
+            AreaFrame->PlaceAround(AreaOfFrame(frame));
     };
     tools.ShowFrame = [] {
-        if (FmRect)
-            FmRect->show();
+        if (AreaFrame)
+            AreaFrame->show();
     };
     tools.HideFrame = [] {
-        if (FmRect)
-            FmRect->hide();
+        if (AreaFrame)
+            AreaFrame->hide();
     };
     tools.MoveFrameTopLeft = [](int left, int top) {
-        if (FmRect)
-            FmRect->MoveAreaTopLeft(left + 2, top + 2);
+        if (AreaFrame)
+            AreaFrame->MoveAreaTopLeft(left + 2, top + 2);
     };
     tools.ResizeFrame = [](int width, int height) {
-        if (FmRect)
-            FmRect->ResizeArea(width - 4, height - 4);
+        if (AreaFrame)
+            AreaFrame->ResizeArea(width - 4, height - 4);
     };
     tools.ShowFrameAroundWindow = [](TWindowHandle window) {
         const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
         TScreenRect rect;
-        if (!FmRect || !grabber || !grabber->WindowRect(window, rect))
+        if (!AreaFrame || !grabber || !grabber->WindowRect(window, rect))
             return false;
-        FmRect->PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
-        FmRect->show();
+        AreaFrame->PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
+        AreaFrame->show();
         return true;
     };
-    tools.FrameIsDragging = [] { return FmRect && FmRect->WndIsDrag; };
+    tools.FrameIsDragging = [] { return AreaFrame && AreaFrame->WndIsDrag; };
     tools.SelectArea = [](TFmRecordAreaTip& dialog) { RunAreaSelection(&dialog); };
     tools.PickWindow = [](TFmRecordWindowTip& dialog) {
         // The picking itself keeps RecordWindowHandle and saves the settings.

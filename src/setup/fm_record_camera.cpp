@@ -31,10 +31,10 @@ TFmRecordCamera::TFmRecordCamera(QWidget* owner)
     LabelVideoInputDevices->setBuddy(ComboBoxVideoDevices);
     ComboBoxVideoDevices->setAccessibleName(LabelVideoInputDevices->text());
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1);
-    Timer1->setSingleShot(false);
-    connect(Timer1, &QTimer::timeout, this, &TFmRecordCamera::Timer1Timer);
+    ProbeStopTimer = new QTimer(this);
+    ProbeStopTimer->setInterval(1);
+    ProbeStopTimer->setSingleShot(false);
+    connect(ProbeStopTimer, &QTimer::timeout, this, &TFmRecordCamera::ProbeStopTimerTimeout);
 
     FFEncoder->Preview = true;
     FFEncoder->TriggerEventInMainThread = true;
@@ -143,7 +143,7 @@ void TFmRecordCamera::FFEncoderPreviewBitmap(const TPreviewInfo& info) {
     if (!info.Bitmap)
         return;
     FPictureSize = QSize(info.Bitmap->Width(), info.Bitmap->Height());
-    Timer1->start();
+    ProbeStopTimer->start();
 }
 
 void TFmRecordCamera::FFEncoderTerminate(const TTerminateInfo&) {
@@ -151,14 +151,14 @@ void TFmRecordCamera::FFEncoderTerminate(const TTerminateInfo&) {
         this, [this] { accept(); }, Qt::QueuedConnection);
 }
 
-void TFmRecordCamera::Timer1Timer() {
-    Timer1->stop();
+void TFmRecordCamera::ProbeStopTimerTimeout() {
+    ProbeStopTimer->stop();
     FFEncoder->Stop(true);
     accept();
 }
 
 void TFmRecordCamera::BeforeStore() {
-    Timer1->stop();
+    ProbeStopTimer->stop();
     FFEncoder->DetachEvents();
     FFEncoder->Stop(true);
 }

@@ -28,7 +28,7 @@ public:
 
     QLabel* LabelVideoInputDevices;
     QComboBox* ComboBoxVideoDevices;
-    QTimer* Timer1;
+    QTimer* ProbeStopTimer;
 
     static QString NoVideoDeviceText();
 
@@ -41,7 +41,7 @@ protected:
 private:
     void FFEncoderPreviewBitmap(const TPreviewInfo& info);
     void FFEncoderTerminate(const TTerminateInfo& info);
-    void Timer1Timer();
+    void ProbeStopTimerTimeout();
     void RegisterTexts();
 
     // The probe's output folder (FStreamO's part); removed when the dialog goes. Declared

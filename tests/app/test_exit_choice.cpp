@@ -1,6 +1,6 @@
 // The exit choice (close box, Exit, the menu's Exit, the session's log-off), the tray menu's
 // items and texts, and Exit Program; on Qt's offscreen platform, which has no tray.
-#include "app/fm_exit_tip.h"
+#include "app/exit_choice_dialog.h"
 #include "app/fm_main.h"
 #include "app/tray_menu.h"
 #include "control/recording_session.h"
@@ -50,7 +50,7 @@ public:
 
 private:
     void Answer() {
-        auto* tip = qobject_cast<TFmExitTip*>(QApplication::activeModalWidget());
+        auto* tip = qobject_cast<TExitChoiceDialog*>(QApplication::activeModalWidget());
         if (!tip)
             return;
         ++Asked;

@@ -1,5 +1,5 @@
 #include "app/fm_main.h"
-#include "control/fm_msg.h"
+#include "control/completion_window.h"
 #include "control/recording_session.h"
 #include "engine/frame_log.h"
 #include "fake_file_system.h"
@@ -95,7 +95,8 @@ protected:
         });
         FMain = std::make_unique<TFmMain>(FSession);
         QObject::connect(&FWatch, &QTimer::timeout, [this] {
-            if (auto* completed = qobject_cast<TFmMsg*>(QApplication::activeModalWidget())) {
+            if (auto* completed =
+                    qobject_cast<TCompletionWindow*>(QApplication::activeModalWidget())) {
                 FCompletedFiles.append(completed->LabelFileName->text());
                 completed->BtnCancel->click();
             }

@@ -15,9 +15,9 @@
 #include "platform/screen_grabber.h"
 #include "platform/test_windows.h"
 #include "setup/area_fields.h"
+#include "setup/area_frame.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/area_tool_wiring.h"
-#include "setup/fm_rect.h"
 #include "widgets/screen_geometry.h"
 
 #include <QApplication>
@@ -264,8 +264,8 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
 
     // The frame as the area dialog places it (its rectangle 2 larger than the area), then
     // moves and resizes it through the area tools.
-    TFmRect frame;
-    FmRect = &frame;
+    TAreaFrame frame;
+    AreaFrame = &frame;
     ConnectAreaToolHooks();
     TFields fields;
     SetAreaFieldsTarget(&fields);
@@ -286,7 +286,7 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
         if (!grabber->Grab({x, y, 1, 1}, image))
             return false;
         const QColor c = PixelOf(image, 0, 0);
-        return Near(c, TFmRect::clFuchsia, 2) || Near(c, TFmRect::clGreen, 2);
+        return Near(c, TAreaFrame::clFuchsia, 2) || Near(c, TAreaFrame::clGreen, 2);
     };
     ASSERT_TRUE(WaitUntil([&] { return ring(area.left() - 1, area.top() + 50); }));
     EXPECT_TRUE(ring(area.left() - 4, area.top() + 50));
@@ -306,7 +306,7 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     AreaTools().PlaceFrame(area.adjusted(-2, -2, 2, 2));
     AreaTools().HideFrame();
     SetAreaFieldsTarget(nullptr);
-    FmRect = nullptr;
+    AreaFrame = nullptr;
 
     // The recording of the area's values: its pixels, at their size.
     QTemporaryDir dir = MakeScratchDir();

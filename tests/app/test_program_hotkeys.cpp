@@ -1,14 +1,14 @@
 // The program's windows under the test X server with the real global hotkeys: the full-screen
 // dialog's lists, recordings paused, resumed and stopped by keys sent through the server and
 // by the tray menu, a failed start, and Exit Program during a recording.
+#include "app/exit_choice_dialog.h"
 #include "app/fake_file_system.h"
-#include "app/fm_exit_tip.h"
 #include "app/fm_main.h"
 #include "app/platform_hotkey_claims.h"
 #include "app/program.h"
 #include "app/qt_print.h"
 #include "app/tray_menu.h"
-#include "control/fm_msg.h"
+#include "control/completion_window.h"
 #include "control/recording_session.h"
 #include "engine/recording_job.h"
 #include "media/media_test_support.h"
@@ -64,7 +64,8 @@ protected:
         QCoreApplication::processEvents(); // reads the options, applies the texts
         // Completion windows are counted and closed as they appear.
         QObject::connect(&FWatch, &QTimer::timeout, [this] {
-            if (auto* completed = qobject_cast<TFmMsg*>(QApplication::activeModalWidget())) {
+            if (auto* completed =
+                    qobject_cast<TCompletionWindow*>(QApplication::activeModalWidget())) {
                 ++Completed;
                 completed->reject();
             }
@@ -304,7 +305,7 @@ TEST_F(ProgramHotkeysTest, ExitProgramDuringARecordingFinishesTheFile) {
     int asked = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (qobject_cast<TFmExitTip*>(QApplication::activeModalWidget())) {
+        if (qobject_cast<TExitChoiceDialog*>(QApplication::activeModalWidget())) {
             ++asked;
             QApplication::activeModalWidget()->close();
         }

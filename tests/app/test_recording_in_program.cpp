@@ -4,8 +4,8 @@
 #include "app/fm_main.h"
 #include "app/program.h"
 #include "app/qt_print.h"
+#include "control/completion_window.h"
 #include "control/fm_camera_preview.h"
-#include "control/fm_msg.h"
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
 #include "control/recording_session.h"
@@ -67,7 +67,7 @@ protected:
 
         // The completion windows that open, with what they show; each is closed with Cancel.
         QObject::connect(&FWatch, &QTimer::timeout, [this] {
-            auto* msg = qobject_cast<TFmMsg*>(QApplication::activeModalWidget());
+            auto* msg = qobject_cast<TCompletionWindow*>(QApplication::activeModalWidget());
             if (!msg || FSeenWindows.contains(msg))
                 return;
             FSeenWindows.append(msg);

@@ -1,8 +1,8 @@
 // The recording windows without a recording: layout, texts, the border's ring, dragging, the
 // completion window's buttons and the camera preview.
 #include "app/qt_print.h"
+#include "control/completion_window.h"
 #include "control/fm_camera_preview.h"
-#include "control/fm_msg.h"
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
 #include "lang/apply_language.h"
@@ -246,7 +246,7 @@ protected:
 };
 
 TEST_F(CompletedWindowTest, LayoutAndTexts) {
-    TFmMsg msg(FFileName, FStoreDir);
+    TCompletionWindow msg(FFileName, FStoreDir);
     EXPECT_EQ(msg.size(), QSize(338, 228));
     EXPECT_EQ(msg.windowTitle(), u"Marowen"_s);
     EXPECT_EQ(msg.LabelCompleted->text(), u"The recording is completed. Thank you for your use!"_s);
@@ -279,7 +279,7 @@ TEST_F(CompletedWindowTest, LayoutAndTexts) {
 TEST_F(CompletedWindowTest, LongFolderShortenedInTheMiddle) {
     const QString folder =
         u"/media/user/Archive/"_s + QString(u"very-long-folder-name/"_s).repeated(8) + u"Marowen"_s;
-    TFmMsg msg(folder + u"/clip.mp4"_s, FStoreDir);
+    TCompletionWindow msg(folder + u"/clip.mp4"_s, FStoreDir);
     EXPECT_EQ(msg.StoreFolder(), folder);
     const QString shown = msg.LabelStoreFolder->text();
     EXPECT_NE(shown, folder);
@@ -291,7 +291,7 @@ TEST_F(CompletedWindowTest, LongFolderShortenedInTheMiddle) {
 }
 
 TEST_F(CompletedWindowTest, PlayViewFileAndCancel) {
-    TFmMsg msg(FFileName, FStoreDir);
+    TCompletionWindow msg(FFileName, FStoreDir);
     msg.show();
     msg.BtnPlay->click();
     EXPECT_EQ(FDesktop.Opened, QList<QUrl>{QUrl::fromLocalFile(FFileName)});

@@ -1,6 +1,6 @@
-#include "platform/platform_services.h"
 #include "media/media_test_support.h"
 #include "platform/file_manager.h"
+#include "platform/platform_services.h"
 #include "ringtone/fm_ring_make.h"
 #include "ringtone/ring_track_bar.h"
 #include "widgets/message_box.h"
@@ -148,7 +148,7 @@ TEST_F(RingMakeTest, LayoutTextsAndTheStateWithoutAFile) {
     EXPECT_EQ(W->size(), QSize(494, 348));
     EXPECT_EQ(W->TrackBar1->width(), 478);
     const std::pair<QWidget*, QString> texts[] = {
-        {W->Label17, u"音频文件:"_s},
+        {W->LabelAudioFile, u"音频文件:"_s},
         {W->BtnAudioRing, u"浏览..."_s},
         {W->LabelPlayTime, u"00:00:00.000 / 00:00:00.000"_s},
         {W->BtnPlayAudio, u"播放"_s},

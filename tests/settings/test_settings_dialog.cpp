@@ -11,8 +11,8 @@
 #include "options/watermark_settings.h"
 #include "platform/platform_services.h"
 #include "settings/fm_video_settings.h"
-#include "settings/fm_wate_preview.h"
 #include "settings/font_color_dialog.h"
+#include "settings/watermark_preview.h"
 #include "settings/watermark_preview_picture.h"
 #include "widgets/message_box.h"
 #include "widgets/spin_edit.h"
@@ -594,7 +594,7 @@ TEST_F(SettingsDialogTest, PreviewShowsTheUnsavedWatermarks) {
 
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* preview = qobject_cast<TFmWatePreview*>(QApplication::activeModalWidget());
+        auto* preview = qobject_cast<TWatermarkPreview*>(QApplication::activeModalWidget());
         ASSERT_NE(preview, nullptr);
         EXPECT_EQ(preview->windowTitle(), u"预览"_s);
         EXPECT_EQ(preview->size(), QSize(640, 480));
@@ -612,7 +612,7 @@ TEST_F(SettingsDialogTest, PreviewShowsTheUnsavedWatermarks) {
     });
     d->BtnPreviewWaterMark->click();
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(d->findChildren<TFmWatePreview*>().isEmpty());
+    EXPECT_TRUE(d->findChildren<TWatermarkPreview*>().isEmpty());
     // Nothing was saved by looking.
     EXPECT_TRUE(Options().WMark_TextStr.isEmpty());
 }
@@ -626,7 +626,7 @@ TEST_F(SettingsDialogTest, PreviewOfAMissingOrBrokenImage) {
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_EQ(Messages[0].Text, u"图像水印文件不存在。"_s);
     EXPECT_EQ(QApplication::focusWidget(), d->EditWaterMarkImage);
-    EXPECT_TRUE(d->findChildren<TFmWatePreview*>().isEmpty());
+    EXPECT_TRUE(d->findChildren<TWatermarkPreview*>().isEmpty());
 
     const QString broken = FDir.filePath(u"broken.bmp"_s);
     QFile file(broken);
@@ -639,7 +639,7 @@ TEST_F(SettingsDialogTest, PreviewOfAMissingOrBrokenImage) {
     EXPECT_EQ(Messages[1].Title, "Marowen");
     EXPECT_TRUE(Messages[1].Text.startsWith(broken)) << Messages[1].Text.toStdString();
     EXPECT_GT(Messages[1].Text.size(), broken.size() + 3);
-    EXPECT_TRUE(d->findChildren<TFmWatePreview*>().isEmpty());
+    EXPECT_TRUE(d->findChildren<TWatermarkPreview*>().isEmpty());
     EXPECT_TRUE(d->isVisible());
 }
 
@@ -681,7 +681,7 @@ TEST_F(SettingsDialogTest, PreviewDuringARecordingLeavesItsTextBoxAlone) {
     d->BtnFont->click();
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* preview = qobject_cast<TFmWatePreview*>(QApplication::activeModalWidget());
+        auto* preview = qobject_cast<TWatermarkPreview*>(QApplication::activeModalWidget());
         ASSERT_NE(preview, nullptr);
         seen = true;
         preview->accept();

@@ -3,11 +3,11 @@
 #include "options/runtime_values.h"
 #include "platform/screen_grabber.h"
 #include "setup/area_fields.h"
+#include "setup/area_frame.h"
+#include "setup/area_selection_tool.h"
 #include "setup/area_tools.h"
-#include "setup/fm_rect.h"
 #include "setup/fm_select_area.h"
-#include "setup/fm_set_rect.h"
-#include "setup/fm_set_window.h"
+#include "setup/window_picker.h"
 #include "widgets/message_box.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ struct TFakeFields : IAreaFields {
     std::vector<bool> DragFlagWhileWritten;
     void SetAreaTopLeft(int left, int top) override {
         TopLefts.emplace_back(left, top);
-        DragFlagWhileWritten.push_back(FmRect->WndIsDrag);
+        DragFlagWhileWritten.push_back(AreaFrame->WndIsDrag);
     }
     void SetArea(const QRect& area) override { Areas.push_back(area); }
 };
@@ -64,9 +64,9 @@ std::string S(int v) {
 class AreaTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        FmSetRect = new TFmSetRect;
-        FmRect = new TFmRect;
-        FmSetWindow = new TFmSetWindow;
+        AreaSelectionTool = new TAreaSelectionTool;
+        AreaFrame = new TAreaFrame;
+        WindowPicker = new TWindowPicker;
         FmSelectArea = new TFmSelectArea;
         SetAreaToolsMainWindow(&FMain);
         SetAreaFieldsTarget(&FFields);
@@ -88,9 +88,9 @@ protected:
         SetAreaFieldsTarget(nullptr);
         SetAreaToolsMainWindow(nullptr);
         delete FmSelectArea;
-        delete FmSetWindow;
-        delete FmRect;
-        delete FmSetRect;
+        delete WindowPicker;
+        delete AreaFrame;
+        delete AreaSelectionTool;
         Xdo({"mouseup", "1"});
     }
 
@@ -99,10 +99,12 @@ protected:
     std::optional<QRect> SelectDriven(const std::function<void()>& drive) {
         std::thread driver;
         FHiddenDuring = false;
-        const auto c = QObject::connect(FmSetRect, &TFmSetRect::SelectionStarted, [&] {
-            FHiddenDuring = !FDialog.isVisible() && !FMain.isVisible() && !FmRect->isVisible();
-            driver = std::thread(drive);
-        });
+        const auto c =
+            QObject::connect(AreaSelectionTool, &TAreaSelectionTool::SelectionStarted, [&] {
+                FHiddenDuring =
+                    !FDialog.isVisible() && !FMain.isVisible() && !AreaFrame->isVisible();
+                driver = std::thread(drive);
+            });
         const auto area = RunAreaSelection(&FDialog);
         QObject::disconnect(c);
         if (driver.joinable())
@@ -113,7 +115,7 @@ protected:
     std::optional<TWindowHandle> PickDriven(const std::function<void()>& drive) {
         std::thread driver;
         FHiddenDuring = false;
-        const auto c = QObject::connect(FmSetWindow, &TFmSetWindow::PickingStarted, [&] {
+        const auto c = QObject::connect(WindowPicker, &TWindowPicker::PickingStarted, [&] {
             FHiddenDuring = !FDialog.isVisible() && !FMain.isVisible();
             driver = std::thread(drive);
         });
@@ -204,8 +206,8 @@ TEST_F(AreaTools, SelectionGivesTheDraggedAreaGrownByTwoAndClicksNothing) {
         EXPECT_EQ(FmSelectArea->LabelSize->text(), c.readOut);
         ASSERT_EQ(FFields.Areas.size(), 1u);
         EXPECT_EQ(FFields.Areas[0], c.area);
-        EXPECT_EQ(FmRect->geometry(), QRect(c.area.adjusted(-2, -2, 2, 2)));
-        EXPECT_TRUE(FmRect->isVisible());
+        EXPECT_EQ(AreaFrame->geometry(), QRect(c.area.adjusted(-2, -2, 2, 2)));
+        EXPECT_TRUE(AreaFrame->isVisible());
         ExpectRestored();
     }
     EXPECT_EQ(below.ClicksReceived(), 0);
@@ -232,8 +234,8 @@ TEST_F(AreaTools, RestingPointerCostsNoCpuDuringSelection) {
 }
 
 TEST_F(AreaTools, RefusedPointerEndsTheToolUnchangedAndSaysSo) {
-    FmRect->PlaceAround({400, 300, 200, 150});
-    FmRect->show();
+    AreaFrame->PlaceAround({400, 300, 200, 150});
+    AreaFrame->show();
     Options().RecordWindowHandle = 1234;
     TOtherProgramGrab menu;
     ASSERT_TRUE(menu.Take());
@@ -246,8 +248,8 @@ TEST_F(AreaTools, RefusedPointerEndsTheToolUnchangedAndSaysSo) {
     EXPECT_TRUE(FFields.Areas.empty());
     EXPECT_EQ(Options().RecordWindowHandle, 1234);
     EXPECT_FALSE(QFile::exists(Runtime().SettingsFileName));
-    EXPECT_EQ(FmRect->geometry(), QRect(398, 298, 204, 154));
-    EXPECT_TRUE(FmRect->isVisible());
+    EXPECT_EQ(AreaFrame->geometry(), QRect(398, 298, 204, 154));
+    EXPECT_TRUE(AreaFrame->isVisible());
     EXPECT_TRUE(FDialog.isVisible());
     EXPECT_TRUE(FMain.isVisible());
     menu.Give();
@@ -270,10 +272,10 @@ TEST_F(AreaTools, FrameDragFollowsTheRulesAndWritesTheFields) {
     const QRect area(400, 300, 200, 150);
     const QRect frame(398, 298, 204, 154);
     auto place = [&] {
-        FmRect->PlaceAround(area);
-        FmRect->show();
-        FmRect->raise();
-        return WaitFor([&] { return FmRect->isVisible(); });
+        AreaFrame->PlaceAround(area);
+        AreaFrame->show();
+        AreaFrame->raise();
+        return WaitFor([&] { return AreaFrame->isVisible(); });
     };
     ASSERT_TRUE(place());
     Serve(300);
@@ -281,36 +283,36 @@ TEST_F(AreaTools, FrameDragFollowsTheRulesAndWritesTheFields) {
     // The right button, and the left one with Shift, do not drag.
     Xdo({"mousemove", "500", "298", "mousedown", "3", "mousemove", "560", "350", "mouseup", "3"});
     Serve(300);
-    EXPECT_EQ(FmRect->geometry(), frame);
+    EXPECT_EQ(AreaFrame->geometry(), frame);
     Xdo({"mousemove", "500", "298", "keydown", "shift", "mousedown", "1", "mousemove", "560", "350",
          "mouseup", "1", "keyup", "shift"});
     Serve(300);
-    EXPECT_EQ(FmRect->geometry(), frame);
+    EXPECT_EQ(AreaFrame->geometry(), frame);
     EXPECT_TRUE(FFields.TopLefts.empty());
 
     // 5 pixels: no move; 6: the frame jumps to follow the cursor exactly.
     Xdo({"mousemove", "500", "298", "mousedown", "1", "mousemove", "505", "303"});
     Serve(300);
-    EXPECT_EQ(FmRect->geometry(), frame);
-    EXPECT_FALSE(FmRect->WndIsDrag);
+    EXPECT_EQ(AreaFrame->geometry(), frame);
+    EXPECT_FALSE(AreaFrame->WndIsDrag);
     Xdo({"mousemove", "506", "298"});
-    EXPECT_TRUE(WaitFor([&] { return FmRect->pos() == QPoint(404, 298); }));
-    EXPECT_TRUE(FmRect->WndIsDrag);
+    EXPECT_TRUE(WaitFor([&] { return AreaFrame->pos() == QPoint(404, 298); }));
+    EXPECT_TRUE(AreaFrame->WndIsDrag);
     Xdo({"mousemove", "530", "320"});
-    EXPECT_TRUE(WaitFor([&] { return FmRect->pos() == QPoint(428, 320); }));
+    EXPECT_TRUE(WaitFor([&] { return AreaFrame->pos() == QPoint(428, 320); }));
     Xdo({"mouseup", "1"});
     ASSERT_TRUE(WaitFor([&] { return !FFields.TopLefts.empty(); }));
     EXPECT_EQ(FFields.TopLefts.back(), QPoint(430, 322));
     EXPECT_TRUE(FFields.DragFlagWhileWritten.back());
-    EXPECT_FALSE(FmRect->WndIsDrag);
-    EXPECT_EQ(FmRect->size(), frame.size());
+    EXPECT_FALSE(AreaFrame->WndIsDrag);
+    EXPECT_EQ(AreaFrame->size(), frame.size());
 
     // Dropped above the top: the area's top on line 0.
     ASSERT_TRUE(place());
     Xdo({"mousemove", "500", S(frame.bottom()), "mousedown", "1", "mousemove", "500", "200",
          "mousemove", "500", "0", "mouseup", "1"});
     ASSERT_TRUE(WaitFor([&] { return FFields.TopLefts.size() == 2; }));
-    EXPECT_EQ(FmRect->pos(), QPoint(398, -2));
+    EXPECT_EQ(AreaFrame->pos(), QPoint(398, -2));
     EXPECT_EQ(FFields.TopLefts.back(), QPoint(400, 0));
 
     // Past the bottom: the area ends on the screen's last line.
@@ -319,7 +321,7 @@ TEST_F(AreaTools, FrameDragFollowsTheRulesAndWritesTheFields) {
          "1079", "mouseup", "1"});
     ASSERT_TRUE(WaitFor([&] { return FFields.TopLefts.size() == 3; }));
     EXPECT_EQ(FFields.TopLefts.back(), QPoint(400, 1080 - 150));
-    EXPECT_EQ(FmRect->Area().bottom(), 1079);
+    EXPECT_EQ(AreaFrame->Area().bottom(), 1079);
 }
 
 TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing) {
@@ -342,8 +344,8 @@ TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing)
     EXPECT_EQ(*picked, target.Handle());
     EXPECT_EQ(Options().RecordWindowHandle, target.Handle());
     EXPECT_TRUE(QFile::exists(Runtime().SettingsFileName));
-    EXPECT_EQ(FmRect->geometry(), QRect(798, 298, 304, 204));
-    EXPECT_TRUE(FmRect->isVisible());
+    EXPECT_EQ(AreaFrame->geometry(), QRect(798, 298, 304, 204));
+    EXPECT_TRUE(AreaFrame->isVisible());
     ExpectRestored();
 
     // The native child under the pointer at its last movement.
@@ -353,7 +355,7 @@ TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing)
     });
     ASSERT_TRUE(picked);
     EXPECT_EQ(*picked, child);
-    EXPECT_EQ(FmRect->geometry(), QRect(808, 308, 54, 44));
+    EXPECT_EQ(AreaFrame->geometry(), QRect(808, 308, 54, 44));
 
     // Through our own window (and our frame's ring) to the window below.
     picked = PickDriven([] {
@@ -365,7 +367,7 @@ TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing)
     picked = PickDriven([] { Xdo({"mousemove", "799", "400", "click", "1"}); });
     ASSERT_TRUE(picked);
     EXPECT_FALSE(IsOwnWindow(*picked));
-    EXPECT_NE(*picked, TWindowHandle(FmRect->winId()));
+    EXPECT_NE(*picked, TWindowHandle(AreaFrame->winId()));
 
     EXPECT_EQ(target.ClicksReceived(), 0);
     EXPECT_TRUE(FMessages.empty());
@@ -391,5 +393,5 @@ TEST_F(AreaTools, PointerOnAWindowManagersFramePicksTheClientInside) {
     const auto picked = PickDriven([] { Xdo({"click", "1"}); });
     ASSERT_TRUE(picked);
     EXPECT_EQ(*picked, client);
-    EXPECT_EQ(FmRect->geometry(), QRect(698, 518, 304, 204));
+    EXPECT_EQ(AreaFrame->geometry(), QRect(698, 518, 304, 204));
 }

@@ -3,7 +3,7 @@
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
 #include "app/program.h"
-#include "control/fm_msg.h"
+#include "control/completion_window.h"
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
 #include "control/recording_session.h"
@@ -86,7 +86,7 @@ protected:
         QDir().mkpath(Options().StoreDir);
 
         QObject::connect(&FWatch, &QTimer::timeout, [this] {
-            auto* msg = qobject_cast<TFmMsg*>(QApplication::activeModalWidget());
+            auto* msg = qobject_cast<TCompletionWindow*>(QApplication::activeModalWidget());
             if (!msg || FSeen.contains(msg))
                 return;
             FSeen.append(msg);

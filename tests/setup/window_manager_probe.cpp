@@ -3,11 +3,11 @@
 #include "foreign_window.h"
 #include "options/runtime_values.h"
 #include "platform/screen_grabber.h"
+#include "setup/area_frame.h"
+#include "setup/area_selection_tool.h"
 #include "setup/area_tools.h"
-#include "setup/fm_rect.h"
 #include "setup/fm_select_area.h"
-#include "setup/fm_set_rect.h"
-#include "setup/fm_set_window.h"
+#include "setup/window_picker.h"
 #include "widgets/message_box.h"
 
 #include <QApplication>
@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
     });
     QTemporaryDir config;
     Runtime().SettingsFileName = config.filePath(QStringLiteral("Marowen60.ini"));
-    FmSetRect = new TFmSetRect;
-    FmRect = new TFmRect;
-    FmSetWindow = new TFmSetWindow;
+    AreaSelectionTool = new TAreaSelectionTool;
+    AreaFrame = new TAreaFrame;
+    WindowPicker = new TWindowPicker;
     FmSelectArea = new TFmSelectArea;
 
     TForeignWindow client({300, 200, 400, 300}, 0xd0d0d0, true);
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     const int x = rect.Left + rect.Width / 2, y = rect.Top - 6;
     Xdo({"mousemove", std::to_string(x), std::to_string(y)});
     std::thread driver;
-    QObject::connect(FmSetWindow, &TFmSetWindow::PickingStarted, [&] {
+    QObject::connect(WindowPicker, &TWindowPicker::PickingStarted, [&] {
         driver = std::thread([] { Xdo({"click", "1"}); });
     });
     const auto picked = RunWindowPicking(nullptr);
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
                 picked ? (long long)*picked : -1LL, x, y);
     const bool ok = picked && *picked == client.Handle() && client.ClicksReceived() == 0;
     delete FmSelectArea;
-    delete FmSetWindow;
-    delete FmRect;
-    delete FmSetRect;
+    delete WindowPicker;
+    delete AreaFrame;
+    delete AreaSelectionTool;
     return ok ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "setup/fm_rect.h"
+#include "setup/area_frame.h"
 
 #include "setup/area_fields.h"
 #include "setup/area_tools.h"
@@ -9,12 +9,12 @@
 #include <QRegion>
 #include <QTimer>
 
-TFmRect* FmRect = nullptr;
+TAreaFrame* AreaFrame = nullptr;
 
-const QColor TFmRect::clFuchsia(255, 0, 255);
-const QColor TFmRect::clGreen(0, 160, 0);
+const QColor TAreaFrame::clFuchsia(255, 0, 255);
+const QColor TAreaFrame::clGreen(0, 160, 0);
 
-TFmRect::TFmRect(QWidget* parent) : QWidget(parent), FColor(clFuchsia) {
+TAreaFrame::TAreaFrame(QWidget* parent) : QWidget(parent), FColor(clFuchsia) {
     ApplyToolWindowTraits(this);
     setWindowTitle(QStringLiteral("Marowen"));
     setCursor(Qt::SizeAllCursor);
@@ -23,15 +23,15 @@ TFmRect::TFmRect(QWidget* parent) : QWidget(parent), FColor(clFuchsia) {
     SetWinRect();
     TimerBorderColor = new QTimer(this);
     TimerBorderColor->setInterval(1000);
-    connect(TimerBorderColor, &QTimer::timeout, this, &TFmRect::TimerBorderColorTimer);
+    connect(TimerBorderColor, &QTimer::timeout, this, &TAreaFrame::TimerBorderColorTimer);
 }
 
-TFmRect::~TFmRect() {
-    if (FmRect == this)
-        FmRect = nullptr;
+TAreaFrame::~TAreaFrame() {
+    if (AreaFrame == this)
+        AreaFrame = nullptr;
 }
 
-void TFmRect::SetWinRect() {
+void TAreaFrame::SetWinRect() {
     const QRect outer(0, 0, width(), height());
     const QRect inner =
         outer.adjusted(FrameRingWidth, FrameRingWidth, -FrameRingWidth, -FrameRingWidth);
@@ -41,61 +41,61 @@ void TFmRect::SetWinRect() {
 
 // Areas are in screen pixels; the window and its ring are in window coordinates, so that on
 // a scaled desktop the ring lies around the area rather than on it.
-void TFmRect::PlaceAround(const QRect& area) {
+void TAreaFrame::PlaceAround(const QRect& area) {
     setGeometry(FrameRectAround(WindowRectFromPixels(area)));
     SetWinRect();
 }
 
-void TFmRect::MoveAreaTopLeft(int left, int top) {
+void TAreaFrame::MoveAreaTopLeft(int left, int top) {
     if (WndIsDrag)
         return;
     move(WindowPointFromPixels(QPoint(left, top)) - QPoint(FrameRingWidth, FrameRingWidth));
 }
 
-void TFmRect::ResizeArea(int width, int height) {
+void TAreaFrame::ResizeArea(int width, int height) {
     const QPoint areaTopLeft = PixelPointFromWindow(AreaInsideFrame(geometry()).topLeft());
     const QSize size = WindowRectFromPixels(QRect(areaTopLeft, QSize(width, height))).size();
     resize(size.width() + 2 * FrameRingWidth, size.height() + 2 * FrameRingWidth);
     SetWinRect();
 }
 
-QRect TFmRect::PixelArea() const {
+QRect TAreaFrame::PixelArea() const {
     return PixelRectFromWindow(AreaInsideFrame(geometry()));
 }
 
-void TFmRect::paintEvent(QPaintEvent*) {
+void TAreaFrame::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), FColor);
 }
 
-void TFmRect::showEvent(QShowEvent* e) {
+void TAreaFrame::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     FormShow();
 }
 
-void TFmRect::hideEvent(QHideEvent* e) {
+void TAreaFrame::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     FormHide();
 }
 
-void TFmRect::FormShow() {
+void TAreaFrame::FormShow() {
     TimerBorderColor->start();
 }
 
-void TFmRect::FormHide() {
+void TAreaFrame::FormHide() {
     TimerBorderColor->stop();
 }
 
-void TFmRect::TimerBorderColorTimer() {
+void TAreaFrame::TimerBorderColorTimer() {
     raise(); // back above other always-on-top windows, without activation
     FColor = FColor == clFuchsia ? clGreen : clFuchsia;
     update();
 }
 
-void TFmRect::mousePressEvent(QMouseEvent* e) {
+void TAreaFrame::mousePressEvent(QMouseEvent* e) {
     FDrag.Press(e->buttons(), e->modifiers(), e->globalPosition().toPoint(), pos());
 }
 
-void TFmRect::mouseMoveEvent(QMouseEvent* e) {
+void TAreaFrame::mouseMoveEvent(QMouseEvent* e) {
     if (const auto topLeft =
             FDrag.Move(e->buttons(), e->modifiers(), e->globalPosition().toPoint())) {
         WndIsDrag = true;
@@ -103,7 +103,7 @@ void TFmRect::mouseMoveEvent(QMouseEvent* e) {
     }
 }
 
-void TFmRect::mouseReleaseEvent(QMouseEvent*) {
+void TAreaFrame::mouseReleaseEvent(QMouseEvent*) {
     move(ClampedFrameTopLeft(geometry(), ScreenWindowRect()));
     if (WndIsDrag) {
         // Still set while the fields change, so that their change does not move the frame.

@@ -1,4 +1,4 @@
-#include "settings/fm_wate_preview.h"
+#include "settings/watermark_preview.h"
 
 #include "settings/watermark_preview_picture.h"
 
@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QScreen>
 
-TFmWatePreview::TFmWatePreview(QWidget* parent)
+TWatermarkPreview::TWatermarkPreview(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setModal(true);
     Image1 = new QLabel(this);
@@ -16,13 +16,13 @@ TFmWatePreview::TFmWatePreview(QWidget* parent)
     setFixedSize(WatermarkPreviewWidth, WatermarkPreviewHeight);
 }
 
-void TFmWatePreview::SetPicture(const QImage& picture) {
+void TWatermarkPreview::SetPicture(const QImage& picture) {
     Image1->setPixmap(QPixmap::fromImage(picture));
     Image1->setGeometry(0, 0, picture.width(), picture.height());
     setFixedSize(picture.size());
 }
 
-void TFmWatePreview::showEvent(QShowEvent* e) {
+void TWatermarkPreview::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (const QScreen* s = screen()) {
         const QRect area = s->geometry();
@@ -33,7 +33,7 @@ void TFmWatePreview::showEvent(QShowEvent* e) {
 }
 
 // A click anywhere on the picture, which is the whole client area, closes the preview.
-void TFmWatePreview::mouseReleaseEvent(QMouseEvent* e) {
+void TWatermarkPreview::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
         accept();
         return;

@@ -1,17 +1,17 @@
-#include "setup/fm_set_window.h"
+#include "setup/window_picker.h"
 
 #include "options/options.h"
 #include "options/options_error.h"
 #include "options/options_store.h"
 #include "platform/pointer_grab.h"
+#include "setup/area_frame.h"
 #include "setup/area_tools.h"
-#include "setup/fm_rect.h"
 #include "widgets/message_box.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
-TFmSetWindow* FmSetWindow = nullptr;
+TWindowPicker* WindowPicker = nullptr;
 
 namespace {
 // How often the frame is checked while the pointer rests: something else (the application
@@ -19,19 +19,19 @@ namespace {
 constexpr int kKeepShownMs = 500;
 } // namespace
 
-TFmSetWindow::TFmSetWindow(QWidget* parent) : QWidget(parent) {
+TWindowPicker::TWindowPicker(QWidget* parent) : QWidget(parent) {
     ApplyToolWindowTraits(this);
     setGeometry(-1, -1, 1, 1);
 }
 
-TFmSetWindow::~TFmSetWindow() {
-    if (FmSetWindow == this)
-        FmSetWindow = nullptr;
+TWindowPicker::~TWindowPicker() {
+    if (WindowPicker == this)
+        WindowPicker = nullptr;
     if (FLoop)
         FLoop->quit();
 }
 
-std::optional<TWindowHandle> TFmSetWindow::RunWindowPicking(QWidget* dialogToHide) {
+std::optional<TWindowHandle> TWindowPicker::RunWindowPicking(QWidget* dialogToHide) {
     if (FRunning)
         return std::nullopt;
     FRunning = true;
@@ -39,11 +39,11 @@ std::optional<TWindowHandle> TFmSetWindow::RunWindowPicking(QWidget* dialogToHid
     FPicked = NoWindow;
     FPendingMotion.reset();
 
-    const bool frameWasShown = FmRect && FmRect->isVisible();
-    const QRect frameWas = FmRect ? FmRect->geometry() : QRect();
+    const bool frameWasShown = AreaFrame && AreaFrame->isVisible();
+    const QRect frameWas = AreaFrame ? AreaFrame->geometry() : QRect();
     THiddenWindows hidden(dialogToHide);
-    if (FmRect)
-        FmRect->hide();
+    if (AreaFrame)
+        AreaFrame->hide();
 
     if (!FGrabber)
         FGrabber = CreateScreenGrabber();
@@ -51,10 +51,10 @@ std::optional<TWindowHandle> TFmSetWindow::RunWindowPicking(QWidget* dialogToHid
     if (!FGrabber || !grab || !GrabPointerWithRetries(*grab, TGrabCursor::Arrow)) {
         grab.reset();
         hidden.Restore();
-        if (FmRect && frameWasShown) {
-            FmRect->setGeometry(frameWas);
-            FmRect->SetWinRect();
-            FmRect->show();
+        if (AreaFrame && frameWasShown) {
+            AreaFrame->setGeometry(frameWas);
+            AreaFrame->SetWinRect();
+            AreaFrame->show();
         }
         FRunning = false;
         ReportPointerRefused();
@@ -70,8 +70,8 @@ std::optional<TWindowHandle> TFmSetWindow::RunWindowPicking(QWidget* dialogToHid
     QTimer keepShown;
     keepShown.setInterval(kKeepShownMs);
     connect(&keepShown, &QTimer::timeout, this, [this] {
-        if (FPicked != NoWindow && FmRect && !FmRect->isVisible())
-            FmRect->show();
+        if (FPicked != NoWindow && AreaFrame && !AreaFrame->isVisible())
+            AreaFrame->show();
     });
     keepShown.start();
     Q_EMIT PickingStarted();
@@ -93,23 +93,23 @@ std::optional<TWindowHandle> TFmSetWindow::RunWindowPicking(QWidget* dialogToHid
         }
     }
     hidden.Restore();
-    if (FmRect && picked)
-        FmRect->show();
-    else if (FmRect && frameWasShown) {
-        FmRect->setGeometry(frameWas);
-        FmRect->SetWinRect();
-        FmRect->show();
+    if (AreaFrame && picked)
+        AreaFrame->show();
+    else if (AreaFrame && frameWasShown) {
+        AreaFrame->setGeometry(frameWas);
+        AreaFrame->SetWinRect();
+        AreaFrame->show();
     }
     FRunning = false;
     return picked;
 }
 
-void TFmSetWindow::HandlePointer(const TPointerEvent& event) {
+void TWindowPicker::HandlePointer(const TPointerEvent& event) {
     switch (event.Kind) {
     case TPointerEvent::Motion:
         // Movements come in bursts; the frame follows the last one.
         if (!FPendingMotion)
-            QTimer::singleShot(0, this, &TFmSetWindow::TrackPending);
+            QTimer::singleShot(0, this, &TWindowPicker::TrackPending);
         FPendingMotion = event.Position;
         break;
     case TPointerEvent::Press:
@@ -123,7 +123,7 @@ void TFmSetWindow::HandlePointer(const TPointerEvent& event) {
     }
 }
 
-void TFmSetWindow::TrackPending() {
+void TWindowPicker::TrackPending() {
     if (!FPendingMotion)
         return;
     const QPoint cursor = *FPendingMotion;
@@ -131,7 +131,7 @@ void TFmSetWindow::TrackPending() {
     Track(cursor);
 }
 
-void TFmSetWindow::Track(const QPoint& cursor) {
+void TWindowPicker::Track(const QPoint& cursor) {
     if (IsMouseUp || !FGrabber)
         return;
     const TWindowHandle window = FGrabber->WindowAtPoint(cursor.x(), cursor.y());
@@ -141,16 +141,16 @@ void TFmSetWindow::Track(const QPoint& cursor) {
     if (!FGrabber->WindowRect(window, rect))
         return;
     FPicked = window;
-    if (!FmRect)
+    if (!AreaFrame)
         return;
-    FmRect->PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
-    if (!FmRect->isVisible())
-        FmRect->show();
-    FmRect->raise();
+    AreaFrame->PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
+    if (!AreaFrame->isVisible())
+        AreaFrame->show();
+    AreaFrame->raise();
 }
 
 std::optional<TWindowHandle> RunWindowPicking(QWidget* dialogToHide) {
-    if (!FmSetWindow)
+    if (!WindowPicker)
         return std::nullopt;
-    return FmSetWindow->RunWindowPicking(dialogToHide);
+    return WindowPicker->RunWindowPicking(dialogToHide);
 }

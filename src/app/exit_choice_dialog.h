@@ -9,7 +9,7 @@ class QPushButton;
 // The exit choice asked when the main window closes: Minimize to Tray (result No) or Exit
 // Program (result Yes, the default button); the close box gives Cancel. 190 by 140 pixels,
 // centred on its owner. UI thread only.
-class TFmExitTip : public QDialog {
+class TExitChoiceDialog : public QDialog {
     Q_OBJECT
 public:
     // exec()'s results.
@@ -18,7 +18,7 @@ public:
     static constexpr int FixedWidth = 190;
     static constexpr int FixedHeight = 140;
 
-    explicit TFmExitTip(QWidget* parent = nullptr);
+    explicit TExitChoiceDialog(QWidget* parent = nullptr);
 
     QPushButton* BtnTray;
     QPushButton* BtnExit;

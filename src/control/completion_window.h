@@ -12,10 +12,10 @@ class QPushButton;
 // Created, shown modally (centred on its owner) and destroyed by the main window after each
 // recording that ended without an error. View File falls back to `storeDir` when the file is
 // gone. UI thread only.
-class TFmMsg : public QDialog {
+class TCompletionWindow : public QDialog {
     Q_OBJECT
 public:
-    TFmMsg(const QString& fileName, const QString& storeDir, QWidget* parent = nullptr);
+    TCompletionWindow(const QString& fileName, const QString& storeDir, QWidget* parent = nullptr);
 
     QLabel* LabelCompleted;
     QLabel* LabelFileName0;

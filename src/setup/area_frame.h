@@ -10,14 +10,14 @@ class QTimer;
 // The area frame: a blinking ring two pixels wide just outside the area (or window) to be
 // recorded. It never takes the focus. Dragged with the left button alone, it moves the area
 // and writes the new top-left into the area dialog's fields. UI thread only.
-class TFmRect : public QWidget {
+class TAreaFrame : public QWidget {
     Q_OBJECT
 public:
     static const QColor clFuchsia;
     static const QColor clGreen;
 
-    explicit TFmRect(QWidget* parent = nullptr);
-    ~TFmRect() override;
+    explicit TAreaFrame(QWidget* parent = nullptr);
+    ~TAreaFrame() override;
 
     // Shapes the window into the ring along the edges of its current size; call after every
     // change of its size.
@@ -60,4 +60,4 @@ private:
 };
 
 // The long-lived area frame; null before start-up and after shutdown.
-extern TFmRect* FmRect;
+extern TAreaFrame* AreaFrame;

@@ -1,4 +1,4 @@
-#include "app/fm_exit_tip.h"
+#include "app/exit_choice_dialog.h"
 
 #include <QPushButton>
 
@@ -7,7 +7,7 @@ constexpr int kBorder = 16;
 constexpr int kGap = 16;
 } // namespace
 
-TFmExitTip::TFmExitTip(QWidget* parent) : QDialog(parent) {
+TExitChoiceDialog::TExitChoiceDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     if (parent)

@@ -15,11 +15,11 @@ struct TPointerEvent;
 // pointer when picking began). The press and release reach it through a grab of the pointer,
 // so the window being picked is not clicked; the window itself stays hidden. The program's own
 // windows are never picked. UI thread only.
-class TFmSetWindow : public QWidget {
+class TWindowPicker : public QWidget {
     Q_OBJECT
 public:
-    explicit TFmSetWindow(QWidget* parent = nullptr);
-    ~TFmSetWindow() override;
+    explicit TWindowPicker(QWidget* parent = nullptr);
+    ~TWindowPicker() override;
 
     // Hides `dialogToHide`, the main window and the frame, runs the picking and returns the
     // picked window. It also becomes RecordWindowHandle and the settings file is saved
@@ -49,7 +49,7 @@ private:
 };
 
 // The long-lived window picking; null before start-up and after shutdown.
-extern TFmSetWindow* FmSetWindow;
+extern TWindowPicker* WindowPicker;
 
-// FmSetWindow's RunWindowPicking; nothing while it does not exist. UI thread only.
+// WindowPicker's RunWindowPicking; nothing while it does not exist. UI thread only.
 std::optional<TWindowHandle> RunWindowPicking(QWidget* dialogToHide);

@@ -1,10 +1,10 @@
-#include "setup/fm_set_rect.h"
+#include "setup/area_selection_tool.h"
 
 #include "platform/pointer_grab.h"
 #include "setup/area_fields.h"
+#include "setup/area_frame.h"
 #include "setup/area_selection.h"
 #include "setup/area_tools.h"
-#include "setup/fm_rect.h"
 #include "setup/fm_select_area.h"
 
 #include <QEventLoop>
@@ -12,7 +12,7 @@
 
 int SelectStartX = -1;
 int SelectStartY = -1;
-TFmSetRect* FmSetRect = nullptr;
+TAreaSelectionTool* AreaSelectionTool = nullptr;
 
 namespace {
 // How often the overlay is put back above other always-on-top windows while the pointer
@@ -20,20 +20,20 @@ namespace {
 constexpr int kKeepOnTopMs = 1000;
 } // namespace
 
-TFmSetRect::TFmSetRect(QWidget* parent) : QWidget(parent) {
+TAreaSelectionTool::TAreaSelectionTool(QWidget* parent) : QWidget(parent) {
     ApplyToolWindowTraits(this);
     setCursor(Qt::CrossCursor);
     setGeometry(-1, -1, 1, 1);
 }
 
-TFmSetRect::~TFmSetRect() {
-    if (FmSetRect == this)
-        FmSetRect = nullptr;
+TAreaSelectionTool::~TAreaSelectionTool() {
+    if (AreaSelectionTool == this)
+        AreaSelectionTool = nullptr;
     if (FLoop)
         FLoop->quit();
 }
 
-std::optional<QRect> TFmSetRect::RunAreaSelection(QWidget* dialogToHide) {
+std::optional<QRect> TAreaSelectionTool::RunAreaSelection(QWidget* dialogToHide) {
     if (FRunning)
         return std::nullopt;
     FRunning = true;
@@ -43,17 +43,17 @@ std::optional<QRect> TFmSetRect::RunAreaSelection(QWidget* dialogToHide) {
     FOverlay = QRect(-1, -1, 0, 0);
     FPendingMotion.reset();
 
-    const bool frameWasShown = FmRect && FmRect->isVisible();
+    const bool frameWasShown = AreaFrame && AreaFrame->isVisible();
     THiddenWindows hidden(dialogToHide);
-    if (FmRect)
-        FmRect->hide();
+    if (AreaFrame)
+        AreaFrame->hide();
 
     std::unique_ptr<IPointerGrab> grab = CreatePointerGrab();
     if (!grab || !GrabPointerWithRetries(*grab, TGrabCursor::Cross)) {
         grab.reset();
         hidden.Restore();
-        if (FmRect && frameWasShown)
-            FmRect->show();
+        if (AreaFrame && frameWasShown)
+            AreaFrame->show();
         FRunning = false;
         ReportPointerRefused();
         return std::nullopt;
@@ -85,22 +85,22 @@ std::optional<QRect> TFmSetRect::RunAreaSelection(QWidget* dialogToHide) {
     if (area) {
         if (IAreaFields* fields = AreaFieldsTarget())
             fields->SetArea(*area);
-        if (FmRect)
-            FmRect->PlaceAround(*area);
+        if (AreaFrame)
+            AreaFrame->PlaceAround(*area);
     }
     hidden.Restore();
-    if (FmRect && (area || frameWasShown))
-        FmRect->show();
+    if (AreaFrame && (area || frameWasShown))
+        AreaFrame->show();
     FRunning = false;
     return area;
 }
 
-void TFmSetRect::HandlePointer(const TPointerEvent& event) {
+void TAreaSelectionTool::HandlePointer(const TPointerEvent& event) {
     switch (event.Kind) {
     case TPointerEvent::Motion:
         // Movements come in bursts; the overlay follows the last one.
         if (!FPendingMotion)
-            QTimer::singleShot(0, this, &TFmSetRect::TrackPending);
+            QTimer::singleShot(0, this, &TAreaSelectionTool::TrackPending);
         FPendingMotion = event.Position;
         break;
     case TPointerEvent::Press:
@@ -114,7 +114,7 @@ void TFmSetRect::HandlePointer(const TPointerEvent& event) {
     }
 }
 
-void TFmSetRect::TrackPending() {
+void TAreaSelectionTool::TrackPending() {
     if (!FPendingMotion)
         return;
     const QPoint cursor = *FPendingMotion;
@@ -122,7 +122,7 @@ void TFmSetRect::TrackPending() {
     Track(cursor);
 }
 
-void TFmSetRect::Track(const QPoint& cursor) {
+void TAreaSelectionTool::Track(const QPoint& cursor) {
     if (SelectStartX < 0 || IsMouseUp)
         return;
     FOverlay = SelectionOverlayRect(QPoint(SelectStartX, SelectStartY), cursor);
@@ -130,7 +130,7 @@ void TFmSetRect::Track(const QPoint& cursor) {
         FmSelectArea->ShowOver(FOverlay);
 }
 
-void TFmSetRect::FormMouseDown(const QPoint& cursor) {
+void TAreaSelectionTool::FormMouseDown(const QPoint& cursor) {
     if (SelectStartX >= 0)
         return;
     SelectStartX = cursor.x();
@@ -138,7 +138,7 @@ void TFmSetRect::FormMouseDown(const QPoint& cursor) {
     Track(cursor);
 }
 
-void TFmSetRect::FormMouseUp(const QPoint& cursor) {
+void TAreaSelectionTool::FormMouseUp(const QPoint& cursor) {
     // A release before any press (a button held when the selection began) starts nothing.
     if (SelectStartX < 0)
         return;
@@ -152,7 +152,7 @@ void TFmSetRect::FormMouseUp(const QPoint& cursor) {
 }
 
 std::optional<QRect> RunAreaSelection(QWidget* dialogToHide) {
-    if (!FmSetRect)
+    if (!AreaSelectionTool)
         return std::nullopt;
-    return FmSetRect->RunAreaSelection(dialogToHide);
+    return AreaSelectionTool->RunAreaSelection(dialogToHide);
 }

@@ -16,11 +16,11 @@ extern int SelectStartY;
 // The area selection. The press and release anywhere on the screen reach it through a grab of
 // the pointer (with the cross-hair cursor), so no window is clicked or activated meanwhile;
 // the window itself stays hidden. UI thread only.
-class TFmSetRect : public QWidget {
+class TAreaSelectionTool : public QWidget {
     Q_OBJECT
 public:
-    explicit TFmSetRect(QWidget* parent = nullptr);
-    ~TFmSetRect() override;
+    explicit TAreaSelectionTool(QWidget* parent = nullptr);
+    ~TAreaSelectionTool() override;
 
     // Hides `dialogToHide`, the main window and the frame, lets the user drag out a rectangle
     // over the size overlay and returns the area as the area dialog's fields hold it: the
@@ -55,7 +55,7 @@ private:
 };
 
 // The long-lived area selection; null before start-up and after shutdown.
-extern TFmSetRect* FmSetRect;
+extern TAreaSelectionTool* AreaSelectionTool;
 
-// FmSetRect's RunAreaSelection; nothing while it does not exist. UI thread only.
+// AreaSelectionTool's RunAreaSelection; nothing while it does not exist. UI thread only.
 std::optional<QRect> RunAreaSelection(QWidget* dialogToHide);

@@ -1,4 +1,4 @@
-#include "control/fm_msg.h"
+#include "control/completion_window.h"
 
 #include "lang/public_texts.h"
 #include "platform/file_manager.h"
@@ -28,7 +28,8 @@ const QColor kBlue(0, 0, 255);
 
 } // namespace
 
-TFmMsg::TFmMsg(const QString& fileName, const QString& storeDir, QWidget* parent)
+TCompletionWindow::TCompletionWindow(const QString& fileName, const QString& storeDir,
+                                     QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FFileName(fileName), FStoreDir(storeDir) {
     setWindowTitle(QStringLiteral("Marowen"));
@@ -39,7 +40,7 @@ TFmMsg::TFmMsg(const QString& fileName, const QString& storeDir, QWidget* parent
     FormCreate();
 }
 
-void TFmMsg::CreateControls() {
+void TCompletionWindow::CreateControls() {
     int y = kBorder;
     auto makeLabel = [this, &y](const QString& text, int height) {
         auto* label = new QLabel(text, this);
@@ -86,12 +87,12 @@ void TFmMsg::CreateControls() {
     setTabOrder(BtnPlay, BtnViewFile);
     setTabOrder(BtnViewFile, BtnCancel);
 
-    connect(BtnPlay, &QPushButton::clicked, this, &TFmMsg::BtnPlayClick);
-    connect(BtnViewFile, &QPushButton::clicked, this, &TFmMsg::BtnViewFileClick);
+    connect(BtnPlay, &QPushButton::clicked, this, &TCompletionWindow::BtnPlayClick);
+    connect(BtnViewFile, &QPushButton::clicked, this, &TCompletionWindow::BtnViewFileClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFmMsg::RegisterTexts() {
+void TCompletionWindow::RegisterTexts() {
     FTexts.Add(TTextStage::CompletedWindow, [this](const TTextTable& t) {
         setWindowTitle(QStringLiteral("Marowen"));
         LabelCompleted->setText(
@@ -106,33 +107,33 @@ void TFmMsg::RegisterTexts() {
     });
 }
 
-void TFmMsg::FormCreate() {
+void TCompletionWindow::FormCreate() {
     const QFileInfo file(FFileName);
     LabelFileName->setText(file.fileName());
     FStoreFolder = file.path();
     ShowStoreFolder();
 }
 
-void TFmMsg::ShowStoreFolder() {
+void TCompletionWindow::ShowStoreFolder() {
     const QFontMetrics metrics(LabelStoreFolder->font());
     LabelStoreFolder->setText(
         metrics.elidedText(FStoreFolder, Qt::ElideMiddle, LabelStoreFolder->width()));
     LabelStoreFolder->setToolTip(FStoreFolder);
 }
 
-void TFmMsg::changeEvent(QEvent* e) {
+void TCompletionWindow::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
     if (e->type() == QEvent::FontChange)
         ShowStoreFolder();
 }
 
 // Opens the recording with the desktop's program for its type; the window stays open.
-void TFmMsg::BtnPlayClick() {
+void TCompletionWindow::BtnPlayClick() {
     if (!FFileName.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(FFileName));
 }
 
 // The recording selected in the file manager, or the store folder when it is gone.
-void TFmMsg::BtnViewFileClick() {
+void TCompletionWindow::BtnViewFileClick() {
     ShowInFileManager(FFileName, FStoreDir);
 }
