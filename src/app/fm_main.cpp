@@ -18,6 +18,7 @@
 #include "options/options.h"
 #include "options/options_store.h"
 #include "options/runtime_values.h"
+#include "options/start_up.h"
 #include "options/store_dir.h"
 #include "options/watermark_settings.h"
 #include "platform/file_manager.h"
@@ -142,41 +143,16 @@ void TFmMain::RegisterTexts() {
 }
 
 void TFmMain::FormCreate() {
-    TRuntimeValues& runtime = Runtime();
-    TOptions& options = Options();
-
-    // 1. Program folders.
-    runtime.ProgramDir = FileSystem().ProgramDir();
-    runtime.LibAVDir = runtime.ProgramDir + QStringLiteral("LibAV");
+    // 1, 3, 4 and 7: folders, settings file name, the watermark font from the window's.
+    PrepareSettings(font(), true);
 
     // 2.
     MnMoreFunction->menuAction()->setVisible(true);
-
-    // 3. The default store folder exists at every start, even when the settings name another.
-    options.StoreDir = DefaultStoreDir();
-    QDir().mkpath(options.StoreDir);
-
-    // 4. Settings file; a folder that cannot be made shows later as SaveOptions' error.
-    const QString configDir = SpecialFolderPath(TSpecialFolder::Config);
-    if (!configDir.isEmpty()) {
-        const QString settingsDir = configDir + QStringLiteral("/Marowen");
-        QDir().mkpath(settingsDir);
-        runtime.SettingsFileName = settingsDir + QStringLiteral("/Marowen60.ini");
-    }
 
     // 6. Fixed size: 400 wide, client four button rows plus 80 below the menu.
     const int clientHeight = 4 * BtnRecordWindow->height() + 80;
     centralWidget()->setFixedSize(kWindowWidth, clientHeight);
     setFixedSize(kWindowWidth, menuBar()->sizeHint().height() + clientHeight);
-
-    // 7. The text watermark's font starts as the window's font.
-    {
-        const auto lock = LockWatermarkFields();
-        TFontRecord font = TFontRecord::FromQFont(this->font(), QColor());
-        font.Color = TFontRecord::clWindowText;
-        runtime.WatermarkFont = font;
-        options.WMark_TextFontInfo = FontToText(font);
-    }
 
     // 8. Nothing waits for it; it stops with the window.
     StartUpdateCheck(this);

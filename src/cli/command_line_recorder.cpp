@@ -3,11 +3,13 @@
 #include "engine/frame_log.h"
 #include "lang/built_in_texts.h"
 #include "lang/public_texts.h"
+#include "options/audio_device_values.h"
 #include "options/file_naming.h"
 #include "options/font_text.h"
 #include "options/options.h"
 #include "options/options_store.h"
 #include "options/runtime_values.h"
+#include "options/start_up.h"
 #include "options/store_dir.h"
 #include "options/watermark_settings.h"
 #include "platform/file_system.h"
@@ -44,21 +46,7 @@ TCommandLineRecorder::~TCommandLineRecorder() {
 }
 
 void TCommandLineRecorder::LoadSettings() {
-    TRuntimeValues& runtime = Runtime();
-    TOptions& options = Options();
-    runtime.ProgramDir = FileSystem().ProgramDir();
-    runtime.LibAVDir = runtime.ProgramDir + QStringLiteral("LibAV");
-    options.StoreDir = DefaultStoreDir();
-    const QString configDir = SpecialFolderPath(TSpecialFolder::Config);
-    if (!configDir.isEmpty())
-        runtime.SettingsFileName = configDir + QStringLiteral("/Marowen/Marowen60.ini");
-    {
-        const auto lock = LockWatermarkFields();
-        TFontRecord font = TFontRecord::FromQFont(QGuiApplication::font(), QColor());
-        font.Color = TFontRecord::clWindowText;
-        runtime.WatermarkFont = font;
-        options.WMark_TextFontInfo = FontToText(font);
-    }
+    PrepareSettings(QGuiApplication::font(), false);
     LoadOptions();
     PublicTexts = TPublicTexts::Lookup(TTextTable(ChineseTextLines()));
 }
@@ -76,7 +64,7 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
     if (a.Audio)
         o.AudioDevices = *a.Audio;
     else if (o.AudioDevices.isEmpty())
-        o.AudioDevices = QStringLiteral("None");
+        o.AudioDevices = AudioValueNone;
     if (a.VideoType)
         o.VideoType = *a.VideoType;
     if (a.VideoRate)

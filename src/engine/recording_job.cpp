@@ -11,6 +11,7 @@
 #include "media/frame_input_adapter.h"
 #include "media/main_thread_queue.h"
 #include "media/pause_flag.h"
+#include "options/audio_device_values.h"
 #include "options/text_extent.h"
 #include "platform/capture_devices.h"
 #include "platform/screen_grabber.h"
@@ -21,15 +22,7 @@
 
 namespace {
 
-const QString AudioWindowsDefault = QStringLiteral("WindowsDefaultDevices");
-const QString AudioNone = QStringLiteral("None");
-const QString AudioDisabled = QStringLiteral("Disble");
-
 constexpr int EncoderThreadCount = 10;
-
-bool IsReservedAudioValue(const QString& value) {
-    return value == AudioWindowsDefault || value == AudioNone || value == AudioDisabled;
-}
 
 // What queued events check on the owner thread before they run; outlives the job.
 struct TEventRoute {
@@ -135,7 +128,7 @@ struct TRecordingJob::TImpl {
                 name, InputOptions(QStringLiteral("-f dshow -fpsprobesize 0 -probesize 32")));
             if (task < 0)
                 return Fail(RecordingCameraTaskFailed, FFEncoder.LastErrMsg());
-            if (audio == AudioWindowsDefault)
+            if (audio == AudioValueDefault)
                 return AddDefaultAudio(task, RecordingCameraAudioFailed);
             return true;
         }
@@ -148,9 +141,9 @@ struct TRecordingJob::TImpl {
         task = FFEncoder.AddTask(FIA.IdText(), InputOptions(options));
         if (task < 0)
             return Fail(RecordingFrameTaskFailed, FFEncoder.LastErrMsg());
-        if (audio == AudioNone || audio == AudioDisabled)
+        if (audio == AudioValueNone || audio == AudioValueDisabled)
             return true;
-        if (audio == AudioWindowsDefault)
+        if (audio == AudioValueDefault)
             return AddDefaultAudio(task, RecordingDefaultAudioFailed);
         RaiseInputVolume(audio);
         if (FFEncoder.AddInput(

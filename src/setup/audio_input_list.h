@@ -1,12 +1,9 @@
 #pragma once
 
+#include "options/audio_device_values.h"
+
 #include <QString>
 #include <QStringList>
-
-// Audio input values stored in AudioDevices besides device names; compared exactly.
-inline const QString AudioValueNone = QStringLiteral("None");
-inline const QString AudioValueDisabled = QStringLiteral("Disble");
-inline const QString AudioValueDefault = QStringLiteral("WindowsDefaultDevices");
 
 // Row texts of the reserved rows as the list is built (before the texts are applied).
 inline const QString AudioRowNone = QStringLiteral("None");

@@ -1,26 +1,21 @@
 #include "setup/window_queries.h"
 
-namespace {
-
-// One display connection for the dialogs' occasional questions, opened on first use.
-IScreenGrabber* Grabber() {
-    static std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
-    return grabber.get();
-}
-
-} // namespace
+// The dialogs ask rarely: each question opens its own display connection, so nothing stays
+// open between them and a grabber that a test installed is the one asked.
 
 bool IsExistingWindow(TWindowHandle window) {
     if (window <= 0)
         return false;
-    IScreenGrabber* g = Grabber();
+    const std::unique_ptr<IScreenGrabber> g = CreateScreenGrabber();
     return g && g->IsWindow(window);
 }
 
 std::optional<TScreenRect> ScreenRectOfWindow(TWindowHandle window) {
+    if (window <= 0)
+        return std::nullopt;
     TScreenRect rect;
-    IScreenGrabber* g = Grabber();
-    if (window <= 0 || !g || !g->WindowRect(window, rect))
+    const std::unique_ptr<IScreenGrabber> g = CreateScreenGrabber();
+    if (!g || !g->WindowRect(window, rect))
         return std::nullopt;
     return rect;
 }

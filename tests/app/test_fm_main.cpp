@@ -3,14 +3,17 @@
 #include "control/recording_session.h"
 #include "fake_file_system.h"
 #include "lang/apply_language.h"
+#include "platform/file_manager.h"
 #include "options/help_pages.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "qt_print.h"
 #include "widgets/message_box.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -61,29 +65,74 @@ QStringList VisibleTexts(const TFmMain& w) {
     return texts;
 }
 
-// No control of the main window is silent: every enabled button and menu item has a handler.
+// What clicking the main window's controls led to, in order: the class of each modal window
+// that opened (closed again at once), "file manager" and "url".
+class TEffects : public QObject, public IFileManager {
+    Q_OBJECT
+public:
+    QStringList Seen;
+    void ShowItem(const QString&, const QString&) override { Seen.append(u"file manager"_s); }
+public Q_SLOTS:
+    void Open(const QUrl&) { Seen.append(u"url"_s); }
+};
+
+// No control of the main window is silent: each enabled button and menu item, clicked, opens
+// its window, asks the file manager or opens the help page.
 TEST_F(MainWindowTest, EveryEnabledControlDoesSomething) {
+    TEffects effects;
+    InstallPlatformFakesForTesting({.FileSystem = FFs.get(), .FileManager = &effects});
+    QDesktopServices::setUrlHandler(u"https"_s, &effects, "Open");
+    QDesktopServices::setUrlHandler(u"file"_s, &effects, "Open");
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            effects.Seen.append(QString::fromLatin1(dialog->metaObject()->className()));
+            dialog->reject();
+        }
+    });
+    watch.start(20);
     TRecordingSession session;
     TFmMain main(session);
     ApplyLanguage();
-    int checked = 0;
-    for (QPushButton* b : main.findChildren<QPushButton*>()) {
-        if (!b->isEnabled())
-            continue;
-        ++checked;
-        // Breaking the window's connections says whether there were any.
-        EXPECT_TRUE(QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr))
-            << b->text().toStdString();
+    main.show();
+
+    const struct {
+        QObject* Control;
+        const char* Effect;
+    } controls[] = {
+        {main.BtnRecordArea, "TFmRecordAreaTip"},
+        {main.BtnRecordWindow, "TFmRecordWindowTip"},
+        {main.BtnRecordScreen, "TFmRecordScreen"},
+        {main.BtnRecordCamera, "TFmRecordCamera"},
+        {main.BtnViewVideoFile, "file manager"},
+        {main.BtnSettings, "TFmVideoSettings"},
+        {main.BtnExit, "TExitChoiceDialog"},
+        {main.MnHelp1, "url"},
+        {main.MnAbout, "TFmAbout"},
+        {main.MnExit, "TExitChoiceDialog"},
+        {main.MnRingMake, "TFmRingMake"},
+    };
+    QList<QObject*> listed;
+    for (const auto& c : controls) {
+        listed.append(c.Control);
+        effects.Seen.clear();
+        if (auto* button = qobject_cast<QPushButton*>(c.Control))
+            button->click();
+        else
+            qobject_cast<QAction*>(c.Control)->trigger();
+        QTest::qWait(50);
+        EXPECT_EQ(effects.Seen, QStringList{QString::fromLatin1(c.Effect)})
+            << c.Control->objectName().toStdString() << " " << c.Effect;
     }
+    // The table covers every enabled control.
+    for (QPushButton* b : main.findChildren<QPushButton*>())
+        EXPECT_TRUE(!b->isEnabled() || listed.contains(b)) << b->text().toStdString();
     for (QMenu* m : main.menuBar()->findChildren<QMenu*>())
-        for (QAction* a : m->actions()) {
-            if (!a->isEnabled() || a->isSeparator() || a->menu())
-                continue;
-            ++checked;
-            EXPECT_TRUE(QObject::disconnect(a, &QAction::triggered, nullptr, nullptr))
+        for (QAction* a : m->actions())
+            EXPECT_TRUE(!a->isEnabled() || a->isSeparator() || a->menu() || listed.contains(a))
                 << a->text().toStdString();
-        }
-    EXPECT_GE(checked, 10); // seven buttons, three help items and the ringtone maker
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+    QDesktopServices::unsetUrlHandler(u"file"_s);
 }
 
 class TUrlCatcher : public QObject {

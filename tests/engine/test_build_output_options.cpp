@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 TEST(BuildOutputOptions, ExactStrings) {
     const struct {
         const char* format;
@@ -41,7 +45,9 @@ TEST(BuildOutputOptions, ExactStrings) {
 
 TEST(BuildOutputOptions, AsksTheLibrariesForLibfaac) {
     const TOutputOptionFields o = BuildOutputOptions("MOV", "", 25, TRecordMode::Area);
-    const QByteArray audio =
-        HasLibfaacEncoder() ? "-c:a libfaac " : "-c:a aac -strict experimental ";
+    // The linked libraries themselves say whether they carry the encoder.
+    const bool libfaac = avcodec_find_encoder_by_name("libfaac") != nullptr;
+    EXPECT_EQ(HasLibfaacEncoder(), libfaac);
+    const QByteArray audio = libfaac ? "-c:a libfaac " : "-c:a aac -strict experimental ";
     EXPECT_EQ(o.Options, audio + "-ac 2 -ar 44100 -b:a 128k -c:v mpeg4 -b:v 10000k -r 25/1");
 }
