@@ -45,6 +45,8 @@ for f in ./usr/bin/marowen ./usr/bin/marowen-record ./usr/share/applications/mar
          ./usr/share/doc/marowen/copyright; do
   grep -q " $f\$" <<<"$listing" || fail "not in the package: $f"
 done
+grep -q qt6-translations-l10n <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+  fail "Recommends lacks qt6-translations-l10n"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libavcodec libavformat libswscale libpulse0 libx11-6 libxfixes3; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
