@@ -4,7 +4,8 @@
 # is rewritten into a standard file (one index at the front). marowen_finish against the
 # ffmpeg command line doing the same (-c copy -movflags +faststart) followed by sync FILE, as
 # marowen puts the file on the disk before it reports it; wall and CPU seconds, median of RUNS
-# alternating runs, and the ratio.
+# alternating runs (each side's file checked for the recording's length), and the ratio; a
+# failed run stops it with the error.
 # Usage: bench/finish_rewrite/run.sh   (BUILD_DIR=build RUNS=3 MINUTES=10 to change)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,25 +27,25 @@ ffmpeg -nostdin -v error -y -stream_loop $((minutes * 6 - 1)) -i "$work/piece.mk
 size=$(stat -c %s "$work/recorded.mp4")
 echo "fragmented recording: $minutes min, $((size / 1048576)) MB"
 
-# Wall and CPU seconds of one command: "wall cpu".
-measure() {
-  local t
-  t=$( { TIMEFORMAT='%3R %3U %3S'; time "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }; } 2>&1 )
-  awk '{printf "%.3f %.3f\n", $1, $2 + $3}' <<<"$t"
-}
-median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
+. "$root/bench/support/measure.sh" # timed, duration_of, expect_near, median
+duration_of "$work/recorded.mp4"
+recorded_s=$duration_s
 
 mw_wall=() mw_cpu=() ff_wall=() ff_cpu=()
 for ((i = 0; i < runs; i++)); do
   cp "$work/recorded.mp4" "$work/mw.mp4"
   sync
-  read -r w c < <(measure "$tool" "$work/mw.mp4")
-  mw_wall+=("$w"); mw_cpu+=("$c")
+  timed "$tool" "$work/mw.mp4"
+  mw_wall+=("$wall_s"); mw_cpu+=("$cpu_s")
+  duration_of "$work/mw.mp4"
+  expect_near "marowen's finished file (s)" "$duration_s" "$recorded_s" 0.1
   rm -f "$work/ff.mp4"
   sync
-  read -r w c < <(measure sh -c 'ffmpeg -nostdin -v error -i "$1" -c copy -map 0 \
-    -movflags +faststart "$2" && sync "$2"' sh "$work/recorded.mp4" "$work/ff.mp4")
-  ff_wall+=("$w"); ff_cpu+=("$c")
+  timed sh -c 'ffmpeg -nostdin -v error -i "$1" -c copy -map 0 \
+    -movflags +faststart "$2" && sync "$2"' sh "$work/recorded.mp4" "$work/ff.mp4"
+  ff_wall+=("$wall_s"); ff_cpu+=("$cpu_s")
+  duration_of "$work/ff.mp4"
+  expect_near "ffmpeg's finished file (s)" "$duration_s" "$recorded_s" 0.1
 done
 mw=$(printf '%s\n' "${mw_wall[@]}" | median); mc=$(printf '%s\n' "${mw_cpu[@]}" | median)
 fw=$(printf '%s\n' "${ff_wall[@]}" | median); fc=$(printf '%s\n' "${ff_cpu[@]}" | median)

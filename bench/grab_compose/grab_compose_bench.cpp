@@ -1,6 +1,7 @@
 // Time to grab and compose one full-screen frame (cursor, image and text watermark) against
 // the time ffmpeg's x11grab needs to grab one frame with its cursor and convert it to the same
-// 24-bit pixels. Prints our figure, ffmpeg's and their ratio last.
+// 24-bit pixels. Prints our figure, ffmpeg's and their ratio last; a failed grab on either side
+// ends it with the error and exit status 1.
 #include "engine/capture_geometry.h"
 #include "engine/frame_composer.h"
 #include "engine/watermark_painter.h"
@@ -80,6 +81,13 @@ void Compose(benchmark::State& state, const char* videoSize, bool sharedMemory, 
                 watermarks->Paint(canvas, picture);
             });
     TFrameBuffer frame(g.FrameWidth, g.FrameHeight);
+    // The composer paints black where a grab fails: time only a screen that can be grabbed.
+    TGrabbedImage probe;
+    if (!CreateScreenGrabber({sharedMemory})
+             ->Grab({g.CaptureLeft, g.CaptureTop, g.CaptureWidth, g.CaptureHeight}, probe)) {
+        state.SkipWithError("the screen cannot be grabbed");
+        return;
+    }
     for (auto _ : state) {
         composer.ComposeFrame(frame.Canvas);
         benchmark::DoNotOptimize(frame.Bytes.data());
@@ -93,7 +101,10 @@ void GrabOnly(benchmark::State& state, bool sharedMemory) {
     const QSize screen = grabber->ScreenSize();
     TGrabbedImage image;
     for (auto _ : state) {
-        grabber->Grab({0, 0, screen.width(), screen.height()}, image);
+        if (!grabber->Grab({0, 0, screen.width(), screen.height()}, image)) {
+            state.SkipWithError("the screen cannot be grabbed");
+            break;
+        }
         benchmark::DoNotOptimize(image.Data);
     }
 }
@@ -120,11 +131,17 @@ struct TTimes {
 class TRecordingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, TTimes> Milliseconds;
+    bool Failed = false;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                Failed = true;
+                continue;
+            }
             Milliseconds[run.benchmark_name()] = {run.GetAdjustedRealTime(),
                                                   run.GetAdjustedCPUTime()};
+        }
     }
 };
 
@@ -136,7 +153,8 @@ double ChildrenCpuSeconds() {
 }
 
 // Wall and CPU seconds of ffmpeg grabbing `frames` frames of the whole screen (with the
-// cursor) into 24-bit raw video that it throws away; Wall -1 on failure.
+// cursor) into 24-bit raw video that it throws away; Wall -1 on failure or when its progress
+// report does not count that many frames.
 TTimes FfmpegSeconds(const QSize& screen, int frames) {
     const QStringList args = {
         "-hide_banner", "-loglevel",
@@ -149,6 +167,7 @@ TTimes FfmpegSeconds(const QSize& screen, int frames) {
         "-frames:v",    QString::number(frames),
         "-pix_fmt",     "bgr24",
         "-f",           "rawvideo",
+        "-progress",    "pipe:1",
         "-y",           "/dev/null"};
     QProcess ffmpeg;
     QElapsedTimer timer;
@@ -160,7 +179,16 @@ TTimes FfmpegSeconds(const QSize& screen, int frames) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
         return {};
     }
-    return {timer.nsecsElapsed() / 1e9, ChildrenCpuSeconds() - cpuBefore};
+    const TTimes times{timer.nsecsElapsed() / 1e9, ChildrenCpuSeconds() - cpuBefore};
+    // "frame=N" lines, the last one at the end.
+    const QByteArray progress = ffmpeg.readAllStandardOutput();
+    const qsizetype at = progress.lastIndexOf("frame=");
+    const int done = at < 0 ? -1 : progress.mid(at + 6).split('\n').value(0).trimmed().toInt();
+    if (done != frames) {
+        std::fprintf(stderr, "ffmpeg grabbed %d frames instead of %d\n", done, frames);
+        return {};
+    }
+    return times;
 }
 } // namespace
 
@@ -185,6 +213,8 @@ int main(int argc, char** argv) {
     TRecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (reporter.Failed)
+        return 1;
 
     // Names carry suffixes such as "/min_time:3.000".
     const auto ours =

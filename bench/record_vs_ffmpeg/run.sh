@@ -3,7 +3,8 @@
 # Auto size, cursor on) and by the ffmpeg command line with x11grab and the same output
 # options, one after the other on the same private X display. Prints CPU seconds (user +
 # system), peak RSS, frames in the file and skipped frames of every run, alternating the
-# order, and the ratio of the median CPU seconds (marowen / ffmpeg) last.
+# order, and the ratio of the median CPU seconds (marowen / ffmpeg) last. A failed run, or a file
+# without the frames of DURATION seconds, stops it with the error.
 # Usage: bench/record_vs_ffmpeg/run.sh   (BUILD_DIR=build DURATION=20 RUNS=3 to change)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,13 +32,11 @@ touch "$work/store/0-test.txt"
 # user + system seconds and peak RSS (MB) from /usr/bin/time -v's report
 cpu_of() { awk -F': ' '/User time/ {u=$2} /System time/ {s=$2} END {printf "%.2f", u + s}' "$1"; }
 rss_of() { awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$1"; }
-frames_of() {
-  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-    -of csv=p=0 "$1"
-}
+. "$root/bench/support/measure.sh" # frames_of, expect_near, median
+frames=$((duration * 25))
 
 run_marowen() { # run number
-  rm -f "$work/store/marowen.wmv"
+  rm -f "$work/store/marowen.wmv" "$work/store/marowen.txt"
   /usr/bin/time -v -o "$work/marowen.time" \
     "$build/src/cli/marowen-record" --full-screen --format WMV --size Auto --cursor --rate 25 \
     --audio None --duration "$duration" --output "$work/store/marowen.wmv" \
@@ -46,14 +45,16 @@ run_marowen() { # run number
   # (grabbed) line per frame, numbered from 1, 25 a second. The summary on standard error
   # lists at most 50 of them, so the log itself is counted.
   local log=$work/store/marowen.txt skipped late
-  skipped=$(awk -F= '$2 ~ /^跳过/ {n++} END {print n + 0}' "$log" 2>/dev/null || echo '?')
-  late=$(awk -F= '$2 ~ /^跳过/ && $1 + 0 > 25 {n++} END {print n + 0}' "$log" 2>/dev/null ||
-    echo '?')
+  [ -f "$log" ] || { echo "marowen-record wrote no frame log" >&2; exit 1; }
+  skipped=$(awk -F= '$2 ~ /^跳过/ {n++} END {print n + 0}' "$log")
+  late=$(awk -F= '$2 ~ /^跳过/ && $1 + 0 > 25 {n++} END {print n + 0}' "$log")
+  frames_of "$work/store/marowen.wmv"
   m_cpu+=("$(cpu_of "$work/marowen.time")")
   m_late+=("$late")
   printf '%-8s run %d %8s %14s %8s   %s (%s after the first second)\n' marowen "$1" \
-    "$(cpu_of "$work/marowen.time")" "$(rss_of "$work/marowen.time")" \
-    "$(frames_of "$work/store/marowen.wmv")" "${skipped:-?}" "$late"
+    "$(cpu_of "$work/marowen.time")" "$(rss_of "$work/marowen.time")" "$frames_n" "$skipped" \
+    "$late"
+  expect_near "marowen's frames" "$frames_n" "$frames" 2
 }
 
 run_ffmpeg() { # run number
@@ -62,16 +63,16 @@ run_ffmpeg() { # run number
     -i "$DISPLAY" -t "$duration" -c:v msmpeg4 -b:v 10000k -r 25 "$work/ffmpeg.wmv" \
     2>"$work/ffmpeg.err" || { cat "$work/ffmpeg.err" >&2; exit 1; }
   local stats
-  stats=$(tr '\r' '\n' <"$work/ffmpeg.err" | grep 'drop=' | tail -1)
+  stats=$(tr '\r' '\n' <"$work/ffmpeg.err" | grep 'drop=' | tail -1) ||
+    { echo "ffmpeg printed no drop and dup counts:" >&2; cat "$work/ffmpeg.err" >&2; exit 1; }
+  frames_of "$work/ffmpeg.wmv"
   f_cpu+=("$(cpu_of "$work/ffmpeg.time")")
   printf '%-8s run %d %8s %14s %8s   %s drop, %s dup\n' ffmpeg "$1" \
-    "$(cpu_of "$work/ffmpeg.time")" "$(rss_of "$work/ffmpeg.time")" \
-    "$(frames_of "$work/ffmpeg.wmv")" \
+    "$(cpu_of "$work/ffmpeg.time")" "$(rss_of "$work/ffmpeg.time")" "$frames_n" \
     "$(sed -n 's/.*drop=\s*\([0-9]*\).*/\1/p' <<<"$stats")" \
     "$(sed -n 's/.*dup=\s*\([0-9]*\).*/\1/p' <<<"$stats")"
+  expect_near "ffmpeg's frames" "$frames_n" "$frames" 2
 }
-
-median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 
 printf '%d s of 1920x1080 at 25 fps (msmpeg4 10000k), %d cores, %d runs each\n' \
   "$duration" "$(nproc)" "$runs"

@@ -93,22 +93,26 @@ if ((${#rss[@]} >= 2)); then
 else
   echo "VmRSS growth: fewer than two samples"
 fi
-frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets \
-  -of csv=p=0 "$file")
+. "$root/bench/support/measure.sh" # number_of, duration_of
+number_of ffprobe -v error -count_packets -select_streams v:0 \
+  -show_entries stream=nb_read_packets -of csv=p=0 "$file"
+frames=$value
 # The frame log beside the file: one "N=跳过" (skipped) or "N=抓屏" (grabbed) line per frame.
 log=${file%.*}.txt
-skipped=$(awk -F= '$2 ~ /^跳过/ {n++} END {print n + 0}' "$log" 2>/dev/null || echo '?')
-late=$(awk -F= -v r="$rate" '$2 ~ /^跳过/ && $1 + 0 > r {n++} END {print n + 0}' "$log" \
-  2>/dev/null || echo '?')
-logged=$(awk -F= '$2 ~ /^(跳过|抓屏)/ {n++} END {print n + 0}' "$log" 2>/dev/null || echo '?')
+[ -f "$log" ] || { echo "marowen-record wrote no frame log" >&2; exit 1; }
+skipped=$(awk -F= '$2 ~ /^跳过/ {n++} END {print n + 0}' "$log")
+late=$(awk -F= -v r="$rate" '$2 ~ /^跳过/ && $1 + 0 > r {n++} END {print n + 0}' "$log")
+logged=$(awk -F= '$2 ~ /^(跳过|抓屏)/ {n++} END {print n + 0}' "$log")
 printf 'frames in the file %s (expected %d), frame log %s frames, %s skipped (%s after the first second)\n' \
   "$frames" $((minutes * 60 * rate)) "$logged" "$skipped" "$late"
-a=$(span "$file" a:0); v=$(span "$file" v:0)
+a=$(span "$file" a:0) && v=$(span "$file" v:0) || { echo "no audio and video in $file" >&2; exit 1; }
+duration_of "$file"
 printf 'file %s: duration %.3f s, video %s s, audio %s s, %.1f MB\n' "$(basename "$file")" \
-  "$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")" "${v/ / .. }" \
-  "${a/ / .. }" "$(mb $(($(stat -c %s "$file") / 1024)))"
+  "$duration_s" "${v/ / .. }" "${a/ / .. }" "$(mb $(($(stat -c %s "$file") / 1024)))"
 awk -v a="$a" -v v="$v" 'BEGIN { split(a, as, " "); split(v, vs, " ");
   printf "audio duration - video duration %+.1f ms, audio start - video start %+.1f ms\n",
     (as[2] - as[1] - vs[2] + vs[1]) * 1000, (as[1] - vs[1]) * 1000 }'
-echo "audio end - video end by the stream headers $(av_end_offset_ms "$file") ms"
-echo "A/V offset at the end (ms) $(sound_end_offset_ms "$file")"
+av_end_offset_ms "$file"
+echo "audio end - video end by the stream headers $end_offset_ms ms"
+sound_end_offset_ms "$file"
+echo "A/V offset at the end (ms) $offset_ms"

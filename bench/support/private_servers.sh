@@ -25,10 +25,13 @@ start_display() { # first
 }
 
 # A private PulseAudio server with one null sink NAME (shown as DESCRIPTION); exports
-# PULSE_SERVER.
+# PULSE_SERVER. Its session bus address leads nowhere, so that it never claims org.PulseAudio1
+# on a bus the machine offers (dbus-x11 autolaunches one per display; a second server there
+# exits).
 start_sound_server() { # name description
   mkdir -m 700 "$work/run"
-  XDG_RUNTIME_DIR=$work/run HOME=$work env -u PULSE_SERVER pulseaudio -n --daemonize=no \
+  XDG_RUNTIME_DIR=$work/run HOME=$work DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus \
+    env -u PULSE_SERVER pulseaudio -n --daemonize=no \
     --exit-idle-time=-1 --use-pid-file=no \
     -L "module-null-sink sink_name=$1 sink_properties=device.description=$2" \
     -L "module-native-protocol-unix socket=$work/run/native" >"$work/pulse.log" 2>&1 &

@@ -25,11 +25,20 @@ TFmAbout::TFmAbout(QWidget* parent) : QDialog(parent) {
     auto* about =
         new QLabel(QStringLiteral(u"屏幕录像软件：录制区域、窗口、全屏幕或摄像头。"), this);
 
+    auto* licence =
+        new QLabel(QStringLiteral(u"本程序是自由软件，按 GNU 通用公共许可证第 3 版"
+                                  u"或（由您选择）任何更新的版本发布，不提供任何担保。"),
+                   this);
+    licence->setObjectName(QStringLiteral("LblLicence"));
+    licence->setWordWrap(true);
+    licence->setMinimumWidth(260);
+
     auto* texts = new QVBoxLayout;
     texts->addWidget(name);
     texts->addWidget(version);
     texts->addSpacing(8);
     texts->addWidget(about);
+    texts->addWidget(licence);
     auto* top = new QHBoxLayout;
     top->addWidget(icon);
     top->addSpacing(12);

@@ -1,6 +1,7 @@
 #include "app/fm_main.h"
 #include "app/platform_hotkey_claims.h"
 #include "app/program.h"
+#include "app/qt_translations.h"
 #include "app/recording_recovery.h"
 #include "app/single_instance.h"
 #include "widgets/message_box.h"
@@ -29,6 +30,7 @@ void PrintMessagesWhenAsked() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    InstallQtTranslations();
     // The program ends when the main window closes after the exit choice or the tray says so,
     // not when the last visible window closes (the main window may be hidden in the tray).
     QApplication::setQuitOnLastWindowClosed(false);

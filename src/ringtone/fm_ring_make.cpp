@@ -8,12 +8,16 @@
 #include "widgets/spin_edit.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <cstdio>
 
 namespace {
 
@@ -43,6 +47,19 @@ bool PrimaryButtonDown() {
 
 void Warn(QWidget* AParent, const QString& AText, const QString& ATitle = ProductName) {
     ShowMessageBox(AParent, ATitle, AText, QMessageBox::Warning);
+}
+
+// A name beside ATarget that no file has: hidden, ending in .mp3 as the muxer expects.
+QString NewPartFileName(const QString& ATarget) {
+    const QFileInfo target(ATarget);
+    for (;;) {
+        const QString name = target.dir().filePath(
+            QStringLiteral(".%1.%2.part.mp3")
+                .arg(target.completeBaseName())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
 }
 
 } // namespace
@@ -238,7 +255,15 @@ void TFmRingMake::Teardown() {
         FFEncoder1->Stop(true);
         FFEncoder1.reset();
     }
+    // A cut that did not end: its part goes, any earlier ringtone stays as it was.
+    RemovePart();
     FFPlayer1.reset();
+}
+
+void TFmRingMake::RemovePart() {
+    if (!FPartFileName.isEmpty())
+        QFile::remove(FPartFileName);
+    FPartFileName.clear();
 }
 
 void TFmRingMake::SetEnabledSet(bool AEnabled) {
@@ -465,6 +490,11 @@ void TFmRingMake::BtnMakeRingClick() {
         Warn(this, QStringLiteral(u"音频文件不存在。"));
         return;
     }
+    // Refused before the save dialog asks whether to replace a file with it.
+    if (EndTime() <= StartTime()) {
+        Warn(this, QStringLiteral(u"铃声时间为零，请把结束时间设在开始时间之后。"));
+        return;
+    }
     const QString proposed = ProposedRingtoneFile(audio);
     const QString out = ChooseRingFile ? ChooseRingFile(QFileInfo(audio).absolutePath(),
                                                         QFileInfo(proposed).fileName())
@@ -491,11 +521,15 @@ void TFmRingMake::BtnMakeRingClick() {
     const int64_t end = EndTime();
     TOutputOptions options;
     options.Options = RingtoneOutputOptions(start, end);
-    options.ReplaceExisting = true; // the save dialog asked before replacing
     FRingDuration = end - start;
-    if (FFEncoder1->SetOutput(task, LOutFileName, options) < 0) {
+    // Written beside the target and put in its place when complete (the save dialog asked
+    // before replacing): a failed, stopped or closed cut leaves an existing ringtone whole.
+    FPartFileName = NewPartFileName(LOutFileName);
+    FStopRequested = false;
+    if (FFEncoder1->SetOutput(task, FPartFileName, options) < 0) {
         const QString error = FFEncoder1->LastErrMsg();
         FFEncoder1->RemoveTask(task);
+        RemovePart();
         Warn(this, error);
         return;
     }
@@ -507,6 +541,7 @@ void TFmRingMake::BtnMakeRingClick() {
     if (FFEncoder1->Start(1) < 0) {
         BtnMakeRing->setEnabled(true);
         BtnStopRing->setEnabled(false);
+        RemovePart();
         Warn(this, FFEncoder1->LastErrMsg());
     }
 }
@@ -518,6 +553,16 @@ void TFmRingMake::FFEncoder1Progress(const TProgressInfo& AProgressInfo) {
 
 void TFmRingMake::FFEncoder1Terminate(const TTerminateInfo& ATerminateInfo) {
     if (ATerminateInfo.TaskIndex < 0) {
+        if (ATerminateInfo.Finished && !ATerminateInfo.Exception && !FStopRequested &&
+            !FPartFileName.isEmpty()) {
+            // rename() replaces the old ringtone in one step.
+            if (std::rename(QFile::encodeName(FPartFileName).constData(),
+                            QFile::encodeName(LOutFileName).constData()) == 0)
+                FPartFileName.clear();
+            else
+                Warn(this, QStringLiteral(u"无法写入铃声文件 %1。").arg(LOutFileName));
+        }
+        RemovePart();
         BtnMakeRing->setEnabled(true);
         BtnViewRingFile->setEnabled(true);
         BtnStopRing->setEnabled(false);
@@ -531,6 +576,7 @@ void TFmRingMake::FFEncoder1Terminate(const TTerminateInfo& ATerminateInfo) {
 
 void TFmRingMake::BtnStopRingClick() {
     BtnStopRing->setEnabled(false);
+    FStopRequested = true;
     FFEncoder1->Stop(true);
 }
 

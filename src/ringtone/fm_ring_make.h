@@ -71,6 +71,9 @@ public:
     std::unique_ptr<TFFEncoder> FFEncoder1;
 
     int64_t Duration() const { return FDuration; }
+    // The file the running cut writes: a hidden name beside the ringtone, put in its place only
+    // when the cut is complete; empty when no cut runs.
+    QString PartFileName() const { return FPartFileName; }
     int64_t RingDuration() const { return FRingDuration; }
     QString OutFileName() const { return LOutFileName; }
     // The segment as the spin edits hold it.
@@ -108,6 +111,7 @@ private:
     void SetTimeFields(TSpinEdit* AMin, TSpinEdit* ASec, TSpinEdit* AMSec, int64_t ATime);
     void ShowSegment(int64_t AStart, int64_t AEnd);
     void Teardown();
+    void RemovePart();
 
     int64_t FDuration = 0;
     QString FDurationStr;
@@ -116,5 +120,7 @@ private:
     bool FSpinEditChanging = false;
     bool FRuleRunning = false; // a rule or capture is writing the fields
     QString LOutFileName;
+    QString FPartFileName;
+    bool FStopRequested = false;
     bool FCutErrorShown = false;
 };

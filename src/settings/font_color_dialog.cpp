@@ -13,7 +13,7 @@
 
 TFontColorDialog::TFontColorDialog(const QFont& font, const QColor& color, QWidget* parent)
     : QDialog(parent), FColor(color) {
-    setWindowTitle(QStringLiteral("Font"));
+    setWindowTitle(QStringLiteral(u"字体"));
     setModal(true);
 
     // Embedded as a part of this dialog: no window and no buttons of its own.
@@ -22,9 +22,9 @@ TFontColorDialog::TFontColorDialog(const QFont& font, const QColor& color, QWidg
     FontPart->setWindowFlags(Qt::Widget);
     FontPart->setCurrentFont(font);
 
-    auto* colorLabel = new QLabel(QStringLiteral("Color:"), this);
+    auto* colorLabel = new QLabel(QStringLiteral(u"颜色:"), this);
     BtnColor = new QPushButton(this);
-    BtnColor->setAccessibleName(QStringLiteral("Color"));
+    BtnColor->setAccessibleName(QStringLiteral(u"颜色"));
     colorLabel->setBuddy(BtnColor);
     connect(BtnColor, &QPushButton::clicked, this, &TFontColorDialog::BtnColorClick);
     ShowColor();

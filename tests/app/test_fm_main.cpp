@@ -293,6 +293,7 @@ TEST_F(MainWindowTest, AboutWindow) {
     EXPECT_TRUE(texts.contains(u"Marowen|"_s)) << texts.toStdString();
     EXPECT_TRUE(texts.contains(u"7.0"_s)) << texts.toStdString();
     EXPECT_TRUE(texts.contains(u"确定|"_s)) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(u"GNU 通用公共许可证第 3 版"_s)) << texts.toStdString();
 }
 
 // The ringtone maker opens modally, owned by the main window, and is gone afterwards.

@@ -164,7 +164,9 @@ double Rate(const QString& AText) {
 }
 
 // A sound server of its own, to be stopped or killed in the middle of a recording. While it
-// lives, PULSE_SERVER points at it.
+// lives, PULSE_SERVER points at it. Its session bus address leads nowhere: on a bus the machine
+// offers (dbus-x11 autolaunches one per display) it would find org.PulseAudio1 taken by the
+// server of scripts/test or another and exit.
 class TPrivateSoundServer {
 public:
     static constexpr const char* Description = "MarowenSecondSink";
@@ -182,7 +184,8 @@ public:
                                 "sink_properties=device.description=%1")
                      .arg(Description),
                  "-L", "module-native-protocol-unix socket=" + runtime + "/native"},
-                {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + ADir, "PULSE_SERVER=" + FServer}))
+                {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + ADir, "PULSE_SERVER=" + FServer,
+                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + ADir + "/no-bus"}))
             return;
         for (int i = 0; i < 100 && !Ready(); ++i)
             std::this_thread::sleep_for(100ms);

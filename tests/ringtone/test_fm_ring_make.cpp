@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -49,6 +50,11 @@ QByteArray FileHash(const QString& AFile) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&f);
     return hash.result();
+}
+
+// The hidden part files a cut writes beside its ringtone.
+QStringList PartFiles(const QString& AFolder) {
+    return QDir(AFolder).entryList({u".*.part.mp3"_s}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 class TFakeFileManager : public IFileManager {
@@ -388,12 +394,20 @@ TEST_F(RingMakeTest, ZeroDurationAndZeroSegment) {
     EXPECT_EQ(W->EndTime(), 0);
 }
 
+// The cut replaces a file of the chosen name (the save dialog asked) once it is complete.
 TEST_F(RingMakeTest, CutWritesThe320kStereoMp3OfTheSegment) {
     Load(Song, 100 * Second);
     W->SetStartTime(65500000);
     W->SetEndTime(95500000);
     const QString out = Dir->filePath(u"a.b_铃声.mp3"_s);
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older ringtone");
+    old.close();
     Cut(out);
+    EXPECT_TRUE(PartFiles(Dir->path()).isEmpty())
+        << PartFiles(Dir->path()).join(u' ').toStdString();
+    EXPECT_TRUE(W->PartFileName().isEmpty());
     ASSERT_EQ(SaveCalls.size(), 1);
     EXPECT_EQ(SaveCalls[0][0], Dir->path());
     EXPECT_EQ(SaveCalls[0][1], u"a.b_铃声.mp3"_s);
@@ -454,6 +468,34 @@ TEST_F(RingMakeTest, CutRefusesTheAudioFileAsItsOutput) {
     EXPECT_TRUE(W->OutFileName().isEmpty());
 }
 
+// A segment of no length is refused before the save dialog asks to replace a file with it.
+TEST_F(RingMakeTest, AnEmptySegmentIsRefusedBeforeAsking) {
+    const QString ring = Dir->filePath("kept.mp3");
+    QFile::remove(ring);
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1", ring}));
+    const QByteArray before = FileHash(ring);
+    Load(Short, 3500000);
+    struct TCase {
+        int64_t Start, End;
+    };
+    for (const TCase& c : {TCase{Second, Second}, TCase{0, 0}, TCase{3500000, 3500000}}) {
+        SCOPED_TRACE(c.Start);
+        Boxes.clear();
+        W->SetStartTime(c.Start);
+        W->SetEndTime(c.End);
+        RingChoice = ring;
+        W->BtnMakeRingClick();
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_EQ(Boxes[0].Icon, QMessageBox::Warning);
+        EXPECT_EQ(Boxes[0].Text, u"铃声时间为零，请把结束时间设在开始时间之后。"_s);
+        EXPECT_TRUE(SaveCalls.isEmpty());
+        EXPECT_TRUE(W->BtnMakeRing->isEnabled());
+        EXPECT_FALSE(W->BtnStopRing->isEnabled());
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(FileHash(ring), before);
+}
+
 TEST_F(RingMakeTest, CutOfAMissingAudioFileIsRefused) {
     const QString gone = Dir->filePath("gone.wav");
     QFile::remove(gone);
@@ -467,21 +509,30 @@ TEST_F(RingMakeTest, CutOfAMissingAudioFileIsRefused) {
     EXPECT_TRUE(SaveCalls.isEmpty());
 }
 
-// Stopping a cut, and closing the window in the middle of one, leave a finished file.
-TEST_F(RingMakeTest, StopAndCloseDuringACutFinishTheFile) {
+// Stopping a cut, and closing the window in the middle of one, remove what was written and
+// leave a ringtone of that name as it was.
+TEST_F(RingMakeTest, StopAndCloseDuringACutKeepTheOldFile) {
     Load(Long, 200 * Second);
     const QString stopped = Dir->filePath("stopped.mp3");
+    QFile::remove(stopped);
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1", stopped}));
+    const QByteArray before = FileHash(stopped);
     RingChoice = stopped;
     W->BtnMakeRingClick();
     ASSERT_TRUE(W->BtnStopRing->isEnabled());
+    ASSERT_FALSE(W->PartFileName().isEmpty());
+    EXPECT_EQ(QFileInfo(W->PartFileName()).absolutePath(), Dir->path());
     QTest::qWait(300);
     W->BtnStopRingClick();
     EXPECT_FALSE(W->BtnStopRing->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return W->BtnMakeRing->isEnabled(); }, 10000));
-    EXPECT_TRUE(Probe(stopped).Opened);
-    EXPECT_LT(Probe(stopped).Duration(), 199);
+    EXPECT_EQ(FileHash(stopped), before);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.value(0).Text.toStdString();
+    EXPECT_TRUE(PartFiles(Dir->path()).isEmpty())
+        << PartFiles(Dir->path()).join(u' ').toStdString();
 
     const QString closed = Dir->filePath("closed.mp3");
+    QFile::remove(closed);
     RingChoice = closed;
     W->BtnMakeRingClick();
     ASSERT_TRUE(W->BtnStopRing->isEnabled());
@@ -490,7 +541,7 @@ TEST_F(RingMakeTest, StopAndCloseDuringACutFinishTheFile) {
     EXPECT_EQ(W->FFEncoder1, nullptr);
     EXPECT_EQ(W->FFPlayer1, nullptr);
     W.reset();
-    const TProbe probe = Probe(closed);
-    EXPECT_TRUE(probe.Opened);
-    EXPECT_LT(probe.Duration(), 199);
+    EXPECT_FALSE(QFileInfo::exists(closed));
+    EXPECT_TRUE(PartFiles(Dir->path()).isEmpty())
+        << PartFiles(Dir->path()).join(u' ').toStdString();
 }
