@@ -98,8 +98,17 @@ private:
     std::map<QString, TResponse> FResponses;
 };
 
+// A connection of its own: the shared session bus connection delivers nothing until the main
+// thread's event loop runs, and the start blocks that thread.
+QDBusConnection OpenPrivateBus() {
+    static QAtomicInteger<uint> counter;
+    return QDBusConnection::connectToBus(
+        QDBusConnection::SessionBus,
+        QStringLiteral("marowen-screen-cast-%1").arg(counter.fetchAndAddOrdered(1)));
+}
+
 struct TPortalScreenCast::TImpl {
-    QDBusConnection Bus = QDBusConnection::sessionBus();
+    QDBusConnection Bus = OpenPrivateBus();
     QThread Thread;
     TPortalResponses* Receiver = nullptr; // lives on Thread while it runs
     QString SessionHandle;
@@ -112,13 +121,18 @@ struct TPortalScreenCast::TImpl {
     }
     ~TImpl() {
         if (!SessionHandle.isEmpty()) {
-            // Fire and forget: the portal ends the cast and its PipeWire node.
-            Bus.send(QDBusMessage::createMethodCall(PortalService, SessionHandle, SessionInterface,
-                                                    QStringLiteral("Close")));
+            // The portal ends the cast and its PipeWire node (it would also when this
+            // connection goes, which follows).
+            Bus.call(QDBusMessage::createMethodCall(PortalService, SessionHandle, SessionInterface,
+                                                    QStringLiteral("Close")),
+                     QDBus::Block, 2000);
         }
         Thread.quit();
         Thread.wait();
         delete Receiver;
+        const QString name = Bus.name();
+        Bus = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name);
     }
 
     QString NewToken() {
@@ -194,6 +208,7 @@ TPortalScreenCast::~TPortalScreenCast() {
 }
 
 uint32_t TPortalScreenCast::AvailableSourceTypes() {
+    // A method call needs no dispatching: the shared connection serves.
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return 0;
