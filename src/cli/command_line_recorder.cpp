@@ -103,6 +103,10 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         TScreenRect rect;
         if (!grabber)
             return Fail(QStringLiteral("The X display cannot be opened"));
+        if (!grabber->OffersWindows())
+            return Fail(QStringLiteral("This desktop shares whole screens only, not single windows: "
+                                       "record the full screen (--full-screen) or an area (--area) "
+                                       "instead"));
         if (!grabber->WindowRect(a.Window, rect))
             return Fail(QStringLiteral("There is no window with the id %1 (0x%2)")
                             .arg(a.Window)
@@ -112,7 +116,11 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         break;
     }
     case TRecordMode::FullScreen: {
-        request.Record = PrimaryScreenRect();
+        const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+        // A screen cast learns the monitor's size when the recording starts it.
+        if (grabber && grabber->IsScreenCast())
+            break;
+        request.Record = grabber ? grabber->PrimaryMonitor() : TScreenRect{};
         if (request.Record.Width <= 0 || request.Record.Height <= 0)
             return Fail(QStringLiteral("The X display cannot be opened"));
         break;

@@ -11,6 +11,7 @@
 #include "media/frame_input_adapter.h"
 #include "media/main_thread_queue.h"
 #include "media/pause_flag.h"
+#include "options/help_pages.h"
 #include "options/text_extent.h"
 #include "platform/capture_devices.h"
 #include "platform/screen_grabber.h"
@@ -278,7 +279,14 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     in.OutputWidth = r.OutputSize.width();
     in.OutputHeight = r.OutputSize.height();
     if (screen) {
-        grabber = CreateScreenGrabber();
+        TScreenGrabberSettings grabberSettings;
+        grabberSettings.StateFile = UserStateFile(); // where a screen cast keeps its permission
+        grabber = CreateScreenGrabber(grabberSettings);
+        // A screen cast opens here, one per recording; the desktop may ask the user first.
+        QString captureError;
+        if (grabber &&
+            !grabber->StartCapture({r.Mode == TRecordMode::Window, r.CursorCapture}, captureError))
+            return d.Fail(RecordingFrameTaskFailed, captureError);
         const TScreenRect monitor = grabber ? grabber->PrimaryMonitor() : TScreenRect{};
         if (monitor.Width <= 0 || monitor.Height <= 0)
             return d.Fail(RecordingFrameTaskFailed, QStringLiteral("The screen cannot be read"));
