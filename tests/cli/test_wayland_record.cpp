@@ -236,8 +236,9 @@ TEST(WaylandWithoutPortal, ExitsWithStatusOneAndOneLine) {
     QFile conf(busConfig);
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
     conf.write("<busconfig><type>session</type><listen>unix:dir=" + dir.path().toUtf8() +
-               "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
-               "<allow own=\"*\"/></policy></busconfig>");
+               "</listen><policy context=\"default\"><allow send_destination=\"*\" "
+               "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+               "</busconfig>");
     conf.close();
     QProcess bus;
     bus.start("dbus-daemon", {"--nofork", "--print-address", "--config-file=" + busConfig});
