@@ -246,6 +246,11 @@ TEST(WaylandWithoutPortal, ExitsWithStatusOneAndOneLine) {
     const QString address = QString::fromUtf8(bus.readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());
 
+    // Qt warns on standard error without a runtime folder: the reason must be the only line.
+    const QString runtime = dir.filePath("run");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
     struct TCase {
         const char* Name;
         QString BusAddress;
@@ -261,7 +266,7 @@ TEST(WaylandWithoutPortal, ExitsWithStatusOneAndOneLine) {
             RunRecorder({"--full-screen", "--audio", "None", "--duration", "2", "--output", file},
                         dir.filePath("config"),
                         {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-absent",
-                         "DBUS_SESSION_BUS_ADDRESS=" + c.BusAddress});
+                         "XDG_RUNTIME_DIR=" + runtime, "DBUS_SESSION_BUS_ADDRESS=" + c.BusAddress});
         ASSERT_TRUE(run.Finished);
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_TRUE(run.Err.contains(c.Reason)) << run.Err.toStdString();
