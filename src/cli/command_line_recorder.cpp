@@ -103,10 +103,11 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         TScreenRect rect;
         if (!grabber)
             return Fail(QStringLiteral("The X display cannot be opened"));
-        if (!grabber->OffersWindows())
-            return Fail(QStringLiteral("This desktop shares whole screens only, not single windows: "
-                                       "record the full screen (--full-screen) or an area (--area) "
-                                       "instead"));
+        if (grabber->IsScreenCast()) {
+            // The desktop's own dialog chooses the window; the start says if it offers none.
+            request.RecordWindow = TWindowHandle(a.Window);
+            break;
+        }
         if (!grabber->WindowRect(a.Window, rect))
             return Fail(QStringLiteral("There is no window with the id %1 (0x%2)")
                             .arg(a.Window)

@@ -295,8 +295,10 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         in.ScreenWidth = monitor.Width;
         in.ScreenHeight = monitor.Height;
         TScreenRect windowRect;
-        if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow &&
-            grabber->WindowRect(r.RecordWindow, windowRect))
+        if (r.Mode == TRecordMode::Window && grabber->IsScreenCast())
+            in.RecordWindowRect = monitor; // the cast's stream is the chosen window
+        else if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow &&
+                 grabber->WindowRect(r.RecordWindow, windowRect))
             in.RecordWindowRect = windowRect;
     }
     d.Geometry = ComputeCaptureGeometry(in);
