@@ -217,9 +217,9 @@ void TPipeWireScreenStream::BufferReady() {
     picture.Height = negotiated.height();
     picture.Format = FFormat;
     picture.Stride = plane->chunk->stride > 0 ? plane->chunk->stride : picture.Width * 4;
-    const size_t offset = plane->chunk->offset % std::max<uint32_t>(plane->maxsize, 1);
     // Never read past the mapped memory, whatever the chunk claims.
-    const size_t available = plane->maxsize - offset;
+    const size_t offset = plane->chunk->offset;
+    const size_t available = offset < plane->maxsize ? plane->maxsize - offset : 0;
     const size_t needed = picture.Height > 0 ? size_t(picture.Height - 1) * size_t(picture.Stride) +
                                                    size_t(picture.Width) * 4
                                              : 0;
