@@ -61,10 +61,10 @@ run_marowen() { # run number
 run_wf_recorder() { # run number
   rm -f "$work/wf.wmv"
   # wf-recorder stops at SIGINT and finishes its file; timeout sends it after the duration.
-  # Debian's 0.3 has no rate option: its ffmpeg filter sets the rate (it sends frames only
-  # when the screen changes otherwise).
+  # Debian's 0.3 has no rate option: its ffmpeg filter sets the rate, and -D asks for frames
+  # continuously rather than only when the screen changed.
   /usr/bin/time -v -o "$work/wf.time" \
-    timeout -s INT "$duration" wf-recorder -c msmpeg4 -p b=10000000 -F "fps=$rate" \
+    timeout -s INT "$duration" wf-recorder -D -c msmpeg4 -p b=10000000 -F "fps=$rate" \
     -f "$work/wf.wmv" >"$work/wf.err" 2>&1 </dev/null || true
   [ -s "$work/wf.wmv" ] || { cat "$work/wf.err" >&2; exit 1; }
   w_cpu+=("$(cpu_of "$work/wf.time")")

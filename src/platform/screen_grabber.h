@@ -48,7 +48,7 @@ struct TScreenGrabberSettings {
     bool AllowSharedMemory = true;
     // The per-user state file (key-value, INI format) where a screen-cast grabber keeps the
     // desktop's permission to record; empty: nothing is kept and the desktop asks each time.
-    QString StateFile;
+    QString StateFile = QString();
 };
 
 // What a recording asks of the screen before its first frame.
