@@ -92,11 +92,11 @@ public:
     // may ask the user; ScreenSize and PrimaryMonitor are known after it); false: the screen
     // is read directly and StartCapture has nothing to do.
     virtual bool IsScreenCast() const { return false; }
-    // Whether single windows can be recorded on this desktop.
+    // Whether single windows can be recorded on this desktop (a screen cast asks its portal).
     virtual bool OffersWindows() { return true; }
     // Opens what the recording's grabs read, before the first Grab; blocks while the desktop
     // asks the user. False with a sentence for the user in `error` when it cannot (refused,
-    // cancelled, no screen-cast service). The thread that calls it may then Grab.
+    // cancelled, no screen-cast service). Grabs may then follow, on any one thread.
     virtual bool StartCapture(const TCaptureStart& what, QString& error);
 };
 

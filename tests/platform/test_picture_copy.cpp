@@ -116,3 +116,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 0, 5, 3},
                   {}}),
     [](const ::testing::TestParamInfo<TCopyCase>& info) { return info.param.Name; });
+
+// What a recording's rectangle becomes when the stream changes size under it.
+TEST(PictureMapping, FollowsTheStreamsSize) {
+    struct TCase {
+        TScreenRect Rect;
+        QSize Monitor, Picture;
+        TScreenRect Expected;
+    };
+    const TCase cases[] = {
+        {{100, 100, 640, 480}, {1920, 1080}, {1920, 1080}, {100, 100, 640, 480}},
+        {{100, 100, 640, 480}, {1920, 1080}, {1280, 720}, {67, 67, 427, 320}},
+        {{0, 0, 1920, 1080}, {1920, 1080}, {1280, 720}, {0, 0, 1280, 720}},
+        {{0, 0, 1280, 720}, {1280, 720}, {2560, 1440}, {0, 0, 2560, 1440}},
+        {{-10, 5, 1, 1}, {1920, 1080}, {960, 540}, {-5, 3, 1, 1}}, // never empty
+        {{10, 20, 30, 40}, {0, 0}, {640, 480}, {10, 20, 30, 40}},  // no monitor known
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Rect.Left << "," << c.Rect.Top << " " << c.Rect.Width << "x"
+                     << c.Rect.Height << " to " << c.Picture.width() << "x" << c.Picture.height());
+        EXPECT_EQ(MapIntoPicture(c.Rect, c.Monitor, c.Picture), c.Expected);
+    }
+}

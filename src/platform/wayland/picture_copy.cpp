@@ -1,6 +1,7 @@
 #include "platform/wayland/picture_copy.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 TScreenRect ClampCrop(const TStreamPicture& picture, const TScreenRect& crop) {
@@ -40,4 +41,22 @@ TScreenRect CopyStreamPicture(const TStreamPicture& picture, const TScreenRect& 
         }
     }
     return part;
+}
+
+namespace {
+
+int64_t Scale(int64_t value, int64_t to, int64_t from) {
+    return std::llround(double(value) * double(to) / double(from));
+}
+
+} // namespace
+
+TScreenRect MapIntoPicture(const TScreenRect& rect, QSize monitorSize, QSize pictureSize) {
+    if (monitorSize == pictureSize || monitorSize.isEmpty())
+        return rect;
+    const int64_t w = pictureSize.width(), h = pictureSize.height();
+    const int64_t mw = monitorSize.width(), mh = monitorSize.height();
+    return {int(Scale(rect.Left, w, mw)), int(Scale(rect.Top, h, mh)),
+            std::max(1, int(Scale(rect.Width, w, mw))),
+            std::max(1, int(Scale(rect.Height, h, mh)))};
 }

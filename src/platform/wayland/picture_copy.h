@@ -2,6 +2,7 @@
 
 #include "platform/screen_grabber.h"
 
+#include <QSize>
 #include <cstdint>
 
 // The 4-byte pixel layouts a screen-cast stream may deliver, named by byte order in memory.
@@ -24,3 +25,8 @@ TScreenRect ClampCrop(const TStreamPicture& picture, const TScreenRect& crop);
 // target's size; empty: nothing copied). The target must hold that many rows and columns.
 TScreenRect CopyStreamPicture(const TStreamPicture& picture, const TScreenRect& crop,
                               uint8_t* target, int targetStride);
+
+// The part of a picture of `pictureSize` that shows what `rect` showed on the monitor of
+// `monitorSize` the recording started with: `rect` itself while the sizes agree, else scaled
+// (the stream changed size). At least 1 by 1.
+TScreenRect MapIntoPicture(const TScreenRect& rect, QSize monitorSize, QSize pictureSize);

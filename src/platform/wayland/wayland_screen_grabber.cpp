@@ -20,10 +20,6 @@ Q_LOGGING_CATEGORY(ScreenCastLog, "marowen.screencast", QtWarningMsg)
 constexpr int SizeWaitMs = 5000;
 constexpr int FirstPictureWaitMs = 1000;
 
-int64_t Scale(int64_t value, int64_t to, int64_t from) {
-    return from > 0 ? (value * to + from / 2) / from : value;
-}
-
 } // namespace
 
 WaylandScreenGrabber::WaylandScreenGrabber(const TScreenGrabberSettings& settings)
@@ -123,14 +119,8 @@ bool WaylandScreenGrabber::Grab(const TScreenRect& rect, TGrabbedImage& image) {
         return false;
     TScreenRect from = rect;
     const bool read = FStream->ReadLatest([&](const TStreamPicture& picture) {
-        if (picture.Width != FMonitor.width() || picture.Height != FMonitor.height()) {
-            // The same part of a picture of another size; the caller scales it to the rect's.
-            const int64_t w = picture.Width, h = picture.Height;
-            const int64_t mw = FMonitor.width(), mh = FMonitor.height();
-            from = {int(Scale(rect.Left, w, mw)), int(Scale(rect.Top, h, mh)),
-                    std::max(1, int(Scale(rect.Width, w, mw))),
-                    std::max(1, int(Scale(rect.Height, h, mh)))};
-        }
+        // After a size change, the same part of the new picture; the caller scales it.
+        from = MapIntoPicture(rect, FMonitor, QSize(picture.Width, picture.Height));
         const size_t rowBytes = size_t(from.Width) * 4;
         FBuffer.resize(rowBytes * size_t(from.Height));
         const TScreenRect inside = ClampCrop(picture, from);
