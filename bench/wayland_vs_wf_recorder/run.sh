@@ -3,8 +3,9 @@
 # the kit's 60 fps test pattern and clock), recorded by marowen-record --full-screen (through
 # the screen-cast portal and PipeWire) and by wf-recorder (wlroots' screencopy), at the same
 # codec, bit rate and frame rate, one after the other, alternating the order. Prints CPU
-# seconds (user + system), peak RSS, frames in the file, marowen's skipped frames (its frame
-# log) and the ratio of the median CPU seconds (marowen / wf-recorder) last.
+# seconds (user + system; for marowen also with the portal backend's, which copies the
+# pictures for it), peak RSS, frames in the file, marowen's skipped frames (its frame log) and
+# the ratios of the median CPU seconds (marowen / wf-recorder) last.
 # Usage: bench/wayland_vs_wf_recorder/run.sh   (BUILD_DIR=build DURATION=20 RUNS=3 RATE=25)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,8 +42,15 @@ frames_of() {
     -of csv=p=0 "$1"
 }
 
+# CPU seconds so far of the portal backend, which copies each picture for marowen (wf-recorder
+# copies its own, inside its process).
+xdpw_pid=$(awk '$2 == "xdpw" {print $1}' "$WAYLAND_SESSION_DIR/pids")
+xdpw_cpu() { awk -v hz="$(getconf CLK_TCK)" '{printf "%.2f", ($14 + $15) / hz}' "/proc/$xdpw_pid/stat"; }
+
 run_marowen() { # run number
   rm -f "$work/store/marowen.wmv"
+  local portal_before portal
+  portal_before=$(xdpw_cpu)
   /usr/bin/time -v -o "$work/marowen.time" \
     "$build/src/cli/marowen-record" --full-screen --format WMV --size Auto --cursor \
     --rate "$rate" --audio None --duration "$duration" --output "$work/store/marowen.wmv" \
@@ -52,10 +60,12 @@ run_marowen() { # run number
   skipped=$(awk -F= '$2 ~ /^跳过/ {n++} END {print n + 0}' "$log" 2>/dev/null || echo '?')
   late=$(awk -v r="$rate" -F= '$2 ~ /^跳过/ && $1 + 0 > r {n++} END {print n + 0}' "$log" \
     2>/dev/null || echo '?')
+  portal=$(awk -v a="$(xdpw_cpu)" -v b="$portal_before" 'BEGIN {printf "%.2f", a - b}')
   m_cpu+=("$(cpu_of "$work/marowen.time")")
-  printf '%-11s run %d %8s %14s %8s   %s (%s after the first second)\n' marowen "$1" \
-    "$(cpu_of "$work/marowen.time")" "$(rss_of "$work/marowen.time")" \
-    "$(frames_of "$work/store/marowen.wmv")" "$skipped" "$late"
+  p_cpu+=("$(awk -v a="$(cpu_of "$work/marowen.time")" -v b="$portal" 'BEGIN {printf "%.2f", a + b}')")
+  printf '%-11s run %d %8s %14s %8s   %s (%s after the first second); portal backend %s CPU s\n' \
+    marowen "$1" "$(cpu_of "$work/marowen.time")" "$(rss_of "$work/marowen.time")" \
+    "$(frames_of "$work/store/marowen.wmv")" "$skipped" "$late" "$portal"
 }
 
 run_wf_recorder() { # run number
@@ -77,11 +87,15 @@ median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 printf '%d s of the headless session (1920x1080) at %d fps (msmpeg4 10000k), %d cores, %d runs each\n' \
   "$duration" "$rate" "$(nproc)" "$runs"
 printf '%-17s %8s %14s %8s   %s\n' "" "CPU s" "peak RSS MB" "frames" "skipped"
-m_cpu=(); w_cpu=()
+m_cpu=(); p_cpu=(); w_cpu=()
 for ((i = 1; i <= runs; i++)); do
   if ((i % 2)); then run_marowen "$i"; run_wf_recorder "$i"; else run_wf_recorder "$i"; run_marowen "$i"; fi
 done
 m=$(printf '%s\n' "${m_cpu[@]}" | median)
 w=$(printf '%s\n' "${w_cpu[@]}" | median)
-printf 'median CPU s: wf-recorder %s, marowen %s\n' "$w" "$m"
+p=$(printf '%s\n' "${p_cpu[@]}" | median)
+printf 'median CPU s: wf-recorder %s, marowen %s, marowen with the portal backend %s\n' \
+  "$w" "$m" "$p"
+awk -v a="$p" -v b="$w" \
+  'BEGIN {printf "CPU ratio (marowen with the portal backend / wf-recorder) %.3f\n", a / b}'
 awk -v a="$m" -v b="$w" 'BEGIN {printf "CPU ratio (marowen / wf-recorder) %.3f\n", a / b}'
