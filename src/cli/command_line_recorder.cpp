@@ -90,6 +90,11 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         TScreenRect rect;
         if (!grabber)
             return Fail(QStringLiteral("The X display cannot be opened"));
+        if (grabber->IsScreenCast()) {
+            // The desktop's own dialog chooses the window; the start says if it offers none.
+            request.RecordWindow = TWindowHandle(a.Window);
+            break;
+        }
         if (!grabber->WindowRect(a.Window, rect))
             return Fail(QStringLiteral("There is no window with the id %1 (0x%2)")
                             .arg(a.Window)
@@ -99,7 +104,11 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         break;
     }
     case TRecordMode::FullScreen: {
-        request.Record = PrimaryScreenRect();
+        const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+        // A screen cast learns the monitor's size when the recording starts it.
+        if (grabber && grabber->IsScreenCast())
+            break;
+        request.Record = grabber ? grabber->PrimaryMonitor() : TScreenRect{};
         if (request.Record.Width <= 0 || request.Record.Height <= 0)
             return Fail(QStringLiteral("The X display cannot be opened"));
         break;

@@ -47,7 +47,7 @@ void RecoverCutShortRecordings() {
 
 int main(int argc, char* argv[]) {
     // No windows: the offscreen platform gives fonts for the text watermark; the screen is
-    // read through the X display directly.
+    // read through the X display directly, or through the screen-cast portal under Wayland.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // A reader of the progress lines that goes away (| head) must not end the recording
     // before its file is finished; writes to it fail instead.

@@ -12,6 +12,7 @@
 #include "media/main_thread_queue.h"
 #include "media/pause_flag.h"
 #include "options/audio_device_values.h"
+#include "options/help_pages.h"
 #include "options/text_extent.h"
 #include "platform/capture_devices.h"
 #include "platform/screen_grabber.h"
@@ -266,7 +267,14 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     in.OutputWidth = r.OutputSize.width();
     in.OutputHeight = r.OutputSize.height();
     if (screen) {
-        grabber = CreateScreenGrabber();
+        TScreenGrabberSettings grabberSettings;
+        grabberSettings.StateFile = UserStateFile(); // where a screen cast keeps its permission
+        grabber = CreateScreenGrabber(grabberSettings);
+        // A screen cast opens here, one per recording; the desktop may ask the user first.
+        QString captureError;
+        if (grabber &&
+            !grabber->StartCapture({r.Mode == TRecordMode::Window, r.CursorCapture}, captureError))
+            return d.Fail(RecordingFrameTaskFailed, captureError);
         const TScreenRect monitor = grabber ? grabber->PrimaryMonitor() : TScreenRect{};
         if (monitor.Width <= 0 || monitor.Height <= 0)
             return d.Fail(RecordingFrameTaskFailed, QStringLiteral("The screen cannot be read"));
@@ -275,8 +283,10 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         in.ScreenWidth = monitor.Width;
         in.ScreenHeight = monitor.Height;
         TScreenRect windowRect;
-        if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow &&
-            grabber->WindowRect(r.RecordWindow, windowRect))
+        if (r.Mode == TRecordMode::Window && grabber->IsScreenCast())
+            in.RecordWindowRect = monitor; // the cast's stream is the chosen window
+        else if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow &&
+                 grabber->WindowRect(r.RecordWindow, windowRect))
             in.RecordWindowRect = windowRect;
     }
     d.Geometry = ComputeCaptureGeometry(in);

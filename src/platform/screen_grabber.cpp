@@ -11,6 +11,10 @@ TScreenRect IScreenGrabber::PrimaryMonitor() {
     return {0, 0, size.width(), size.height()};
 }
 
+bool IScreenGrabber::StartCapture(const TCaptureStart&, QString&) {
+    return true;
+}
+
 TScreenRect PrimaryScreenRect() {
     const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
     return grabber ? grabber->PrimaryMonitor() : TScreenRect{};

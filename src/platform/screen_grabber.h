@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,15 @@ struct TCursorImage {
 struct TScreenGrabberSettings {
     // Off: always read the screen through the plain image request.
     bool AllowSharedMemory = true;
+    // The per-user state file (key-value, INI format) where a screen-cast grabber keeps the
+    // desktop's permission to record; empty: nothing is kept and the desktop asks each time.
+    QString StateFile = QString();
+};
+
+// What a recording asks of the screen before its first frame.
+struct TCaptureStart {
+    bool Window = false; // a single window rather than the screen
+    bool Cursor = true;  // the pointer in the picture
 };
 
 // Reads the screen, the cursor and window geometry through a display connection of its own.
@@ -77,6 +87,17 @@ public:
     virtual bool IsWindow(TWindowHandle window) = 0;
     // Marks one of the program's own overlay windows so that WindowAtPoint looks through it.
     virtual bool MarkAsOwnOverlay(TWindowHandle window) = 0;
+
+    // Whether pictures come from a screen-cast session that StartCapture opens (the desktop
+    // may ask the user; ScreenSize and PrimaryMonitor are known after it); false: the screen
+    // is read directly and StartCapture has nothing to do.
+    virtual bool IsScreenCast() const { return false; }
+    // Whether single windows can be recorded on this desktop (a screen cast asks its portal).
+    virtual bool OffersWindows() { return true; }
+    // Opens what the recording's grabs read, before the first Grab; blocks while the desktop
+    // asks the user. False with a sentence for the user in `error` when it cannot (refused,
+    // cancelled, no screen-cast service). Grabs may then follow, on any one thread.
+    virtual bool StartCapture(const TCaptureStart& what, QString& error);
 };
 
 using TScreenGrabberFactory =

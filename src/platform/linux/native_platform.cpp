@@ -1,9 +1,12 @@
 // The one place that chooses the implementations of the platform interfaces: Linux services,
-// PulseAudio and V4L2 devices, X11 for the screen.
+// PulseAudio and V4L2 devices; the screen by the session: X11, or the screen-cast portal and
+// PipeWire under Wayland.
 #include "platform/linux/linux_capture_devices.h"
 #include "platform/linux/linux_file_manager.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/platform_services.h"
+#include "platform/session_type.h"
+#include "platform/wayland/wayland_screen_grabber.h"
 // Qt's headers before Xlib's, whose macros (Bool, Status) break them.
 #include "platform/x11/x11_pointer_grab.h"
 #include "platform/x11/x11_global_hotkeys.h"
@@ -20,7 +23,9 @@ std::unique_ptr<TInterface> OpenX11(TArgs&&... args) {
     return service;
 }
 
-std::unique_ptr<IScreenGrabber> CreateX11ScreenGrabber(const TScreenGrabberSettings& ASettings) {
+std::unique_ptr<IScreenGrabber> CreateSessionScreenGrabber(const TScreenGrabberSettings& ASettings) {
+    if (CurrentSessionType() == TSessionType::Wayland)
+        return std::make_unique<WaylandScreenGrabber>(ASettings);
     return OpenX11<IScreenGrabber, X11ScreenGrabber>(ASettings);
 }
 
@@ -34,7 +39,7 @@ const TPlatformServices& NativePlatformServices() {
         &fileSystem,
         &fileManager,
         &captureDevices,
-        &CreateX11ScreenGrabber,
+        &CreateSessionScreenGrabber,
         &OpenX11<IGlobalHotkeys, X11GlobalHotkeys>,
         &OpenX11<IPointerGrab, X11PointerGrab>,
     };
