@@ -3,6 +3,7 @@
 #include "platform/screen_grabber.h"
 #include "setup/area_fields.h"
 #include "setup/area_frame.h"
+#include "setup/area_selection.h"
 #include "setup/area_selection_tool.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/fm_record_area_tip.h"
@@ -33,12 +34,6 @@ public:
     }
 };
 
-// The dialogs speak of the frame window's own rectangle (the area grown by 2 pixels on every
-// side); the frame is placed by the area inside its ring.
-QRect AreaOfFrame(const QRect& frame) {
-    return frame.adjusted(2, 2, -2, -2);
-}
-
 } // namespace
 
 void ConnectAreaToolHooks() {
@@ -46,9 +41,11 @@ void ConnectAreaToolHooks() {
     SetAreaFieldsTarget(&fields);
 
     TAreaTools& tools = AreaTools();
+    // The dialogs speak of the frame window's own rectangle; the frame is placed by the area
+    // inside its ring.
     tools.PlaceFrame = [](const QRect& frame) {
         if (AreaFrame)
-            AreaFrame->PlaceAround(AreaOfFrame(frame));
+            AreaFrame->PlaceAround(AreaInsideFrame(frame));
     };
     tools.ShowFrame = [] {
         if (AreaFrame)
@@ -60,7 +57,7 @@ void ConnectAreaToolHooks() {
     };
     tools.MoveFrameTopLeft = [](int left, int top) {
         if (AreaFrame)
-            AreaFrame->MoveAreaTopLeft(left + 2, top + 2);
+            AreaFrame->MoveAreaTopLeft(left + FrameRingWidth, top + FrameRingWidth);
     };
     tools.ResizeFrame = [](int width, int height) {
         if (AreaFrame)

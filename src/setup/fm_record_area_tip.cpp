@@ -1,6 +1,7 @@
 #include "setup/fm_record_area_tip.h"
 
 #include "options/options.h"
+#include "setup/area_selection.h"
 #include "setup/area_tool_hooks.h"
 #include "widgets/spin_edit.h"
 
@@ -102,7 +103,7 @@ QRect TFmRecordAreaTip::SpinEditRect() const {
 }
 
 QRect TFmRecordAreaTip::FrameRect() const {
-    return SpinEditRect().adjusted(-2, -2, 2, 2);
+    return FrameRectAround(SpinEditRect());
 }
 
 void TFmRecordAreaTip::SpinEditLeftChange() {
@@ -110,7 +111,8 @@ void TFmRecordAreaTip::SpinEditLeftChange() {
     // While the frame is dragged it writes these values itself.
     if (!tools.MoveFrameTopLeft || (tools.FrameIsDragging && tools.FrameIsDragging()))
         return;
-    tools.MoveFrameTopLeft(SpinEditLeft->Value() - 2, SpinEditTop->Value() - 2);
+    tools.MoveFrameTopLeft(SpinEditLeft->Value() - FrameRingWidth,
+                           SpinEditTop->Value() - FrameRingWidth);
 }
 
 void TFmRecordAreaTip::SpinEditWidthChange() {
