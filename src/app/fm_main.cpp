@@ -143,7 +143,7 @@ void TFmMain::RegisterTexts() {
 }
 
 void TFmMain::FormCreate() {
-    // 1, 3, 4 and 7: folders, settings file name, the watermark font from the window's.
+    // Folders, the settings file name and the watermark font, as marowen-record sets them.
     PrepareSettings(font(), true);
 
     // 2.
