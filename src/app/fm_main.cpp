@@ -13,16 +13,13 @@
 #include "control/recording_session.h"
 #include "engine/frame_log.h"
 #include "lang/apply_language.h"
-#include "options/font_text.h"
 #include "options/help_pages.h"
 #include "options/options.h"
 #include "options/options_store.h"
 #include "options/runtime_values.h"
 #include "options/start_up.h"
 #include "options/store_dir.h"
-#include "options/watermark_settings.h"
 #include "platform/file_manager.h"
-#include "platform/file_system.h"
 #include "ringtone/fm_ring_make.h"
 #include "settings/fm_video_settings.h"
 #include "setup/hotkey_claims.h"
@@ -33,7 +30,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>

@@ -106,7 +106,6 @@ void TTrayMenu::TrayIcon1MouseUp() {
 }
 
 void TTrayMenu::PMTrayPopup() {
-    ShowCommands();
     FPauseShortcut = ShortcutTextOf(FMain->PauseHotkeyStr);
     FStopShortcut = ShortcutTextOf(FMain->StopHotkeyStr);
     ShowItemTexts();

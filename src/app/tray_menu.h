@@ -36,7 +36,7 @@ public:
 
     // Opens the menu at the pointer.
     void TrayIcon1MouseUp();
-    // Before the menu shows: the items' states and shortcut texts.
+    // Before the menu shows: the shortcut texts (the items' states follow the session).
     void PMTrayPopup();
     void MnShowMainWindowClick();
     void MnPauseClick();

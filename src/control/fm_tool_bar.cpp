@@ -130,18 +130,18 @@ void TFmToolBar::PhaseChanged(TRecordingPhase phase) {
 
 void TFmToolBar::RecordingStarting(const TRecordingRequest& request) {
     FCameraRecording = request.Mode == TRecordMode::Camera;
-    PlaceRecordWindows(request);
+    PlaceForRecording(request);
     if (FCameraRecording)
         PrepareCameraPreview(request.OutputSize);
     show();
 }
 
 // In screen pixels: placed there, moved in window coordinates.
-void TFmToolBar::PlaceRecordWindows(const TRecordingRequest& request) {
+void TFmToolBar::PlaceForRecording(const TRecordingRequest& request) {
     const TScreenRect& r =
         request.Mode == TRecordMode::Window && request.Capture ? *request.Capture : request.Record;
     const QSize size = PixelRectFromWindow(geometry()).size();
-    const TRecordPlacement place = ::PlaceRecordWindows(
+    const TRecordPlacement place = PlaceRecordWindows(
         request.Mode, QRect(r.Left, r.Top, r.Width, r.Height), size, ScreenPixelRect());
     move(WindowPointFromPixels(place.ToolBar));
     if (place.Border) {

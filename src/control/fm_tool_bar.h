@@ -60,7 +60,7 @@ private:
     void MoveRecordBorder(int left, int top);
     void ShowCameraPicture(const QImage& picture, bool first);
 
-    void PlaceRecordWindows(const TRecordingRequest& request);
+    void PlaceForRecording(const TRecordingRequest& request);
     // The camera steps of the start: the preview at the camera's picture size, centred on the
     // screen, captioned "Marowen", black and shown, with the toolbar 8 pixels above it.
     void PrepareCameraPreview(const QSize& pictureSize);

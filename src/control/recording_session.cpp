@@ -62,7 +62,6 @@ bool TRecordingSession::Start(const TRecordingRequest& request) {
         EnterPhase(TRecordingPhase::Ready);
     FCameraPictures.Clear();
     FRequest = request;
-    FLastFileName = request.OutputFileName;
     const bool started = FJob->Start(FRequest, [this] {
         EnterPhase(TRecordingPhase::Recording);
         Q_EMIT Starting(FRequest);

@@ -61,7 +61,7 @@ public:
     // The current or last recording's request (its mode, file, rectangles).
     const TRecordingRequest& Request() const { return FRequest; }
     // The file of the current or last recording; empty before the first.
-    QString LastFileName() const { return FLastFileName; }
+    QString LastFileName() const { return FRequest.OutputFileName; }
 
     // The job, for what tests inject (a time limit, the encoder's settings).
     TRecordingJob& Job() { return *FJob; }
@@ -95,6 +95,5 @@ private:
     std::unique_ptr<TRecordingJob> FJob;
     TRecordingState FState;
     TRecordingRequest FRequest;
-    QString FLastFileName;
     TPreviewPictureMailbox FCameraPictures;
 };

@@ -1,5 +1,6 @@
 #include "cli/command_line_recorder.h"
 #include "cli/record_arguments.h"
+#include "cli/recorder_run.h"
 #include "media/media_test_support.h"
 #include "options/options.h"
 #include "options/watermark.h"
@@ -22,50 +23,6 @@
 // marowen-record as a user runs it, on the test display.
 
 namespace {
-
-struct TRun {
-    bool Finished = false;
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
-// Runs marowen-record with a private settings folder; `during` is called every 100 ms while it
-// runs with the standard error so far.
-TRun RunRecorder(const QStringList& args, const QString& configDir,
-                 const std::function<void(QProcess&, const QString& err)>& during = {},
-                 int timeoutMs = 30000, const QStringList& extraEnv = {}) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", configDir);
-    for (const QString& pair : extraEnv)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    p.setProcessEnvironment(env);
-    p.start(MAROWEN_RECORD_EXE, args);
-    TRun run;
-    if (!p.waitForStarted())
-        return run;
-    QByteArray err;
-    QElapsedTimer timer;
-    timer.start();
-    while (p.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
-        p.waitForFinished(100);
-        err += p.readAllStandardError();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (during && p.state() != QProcess::NotRunning)
-            during(p, QString::fromUtf8(err));
-    }
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-        return run;
-    }
-    run.Finished = p.exitStatus() == QProcess::NormalExit;
-    run.ExitCode = p.exitCode();
-    run.Out = QString::fromUtf8(p.readAllStandardOutput());
-    run.Err = QString::fromUtf8(err + p.readAllStandardError());
-    return run;
-}
 
 class MarowenRecord : public ::testing::Test {
 protected:

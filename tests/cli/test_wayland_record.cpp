@@ -1,3 +1,4 @@
+#include "cli/recorder_run.h"
 #include "media/media_test_support.h"
 
 #include <QDir>
@@ -16,34 +17,8 @@
 
 namespace {
 
-struct TRun {
-    bool Finished = false;
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
-TRun RunRecorder(const QStringList& args, const QString& configDir,
-                 const QStringList& extraEnv = {}, int timeoutMs = 60000) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", configDir);
-    for (const QString& pair : extraEnv)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    p.setProcessEnvironment(env);
-    p.start(MAROWEN_RECORD_EXE, args);
-    TRun run;
-    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return run;
-    }
-    run.Finished = p.exitStatus() == QProcess::NormalExit;
-    run.ExitCode = p.exitCode();
-    run.Out = QString::fromUtf8(p.readAllStandardOutput());
-    run.Err = QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
+// A run that waits for the portal and its prompt.
+constexpr int kPortalRunMs = 60000;
 
 // How many different pictures the file's video holds (by the decoded frames' checksums).
 int DistinctPictures(const QString& file) {
@@ -136,7 +111,7 @@ TEST_F(WaylandRecord, FullScreenThenAreaWithTheStoredTokenAskingOnce) {
     const QString full = File("full.mp4");
     const TRun first = RunRecorder({"--full-screen", "--format", "MP4", "--rate", "10", "--audio",
                                     "None", "--duration", "3", "--output", full},
-                                   config);
+                                   config, {}, kPortalRunMs);
     ASSERT_TRUE(first.Finished);
     ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
     EXPECT_EQ(first.Out.trimmed(), full);
@@ -150,7 +125,7 @@ TEST_F(WaylandRecord, FullScreenThenAreaWithTheStoredTokenAskingOnce) {
     const QString area = File("area.mp4");
     const TRun second = RunRecorder({"--area", "100,100,640,480", "--format", "MP4", "--rate", "10",
                                      "--audio", "None", "--duration", "3", "--output", area},
-                                    config);
+                                    config, {}, kPortalRunMs);
     ASSERT_TRUE(second.Finished);
     ASSERT_EQ(second.ExitCode, 0) << second.Err.toStdString();
     EXPECT_EQ(Prompts(), promptsBefore + 1) << "the stored token did not spare the prompt";
@@ -167,7 +142,7 @@ TEST_F(WaylandRecord, ARefusedPromptEndsTheStartWithAMessageAndNoFile) {
     const QString file = File("refused.mp4");
     const TRun run = RunRecorder({"--full-screen", "--format", "MP4", "--audio", "None",
                                   "--duration", "2", "--output", file},
-                                 config);
+                                 config, {}, kPortalRunMs);
     ASSERT_TRUE(run.Finished);
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Err.contains("refused or cancelled")) << run.Err.toStdString();
@@ -181,7 +156,7 @@ TEST_F(WaylandRecord, WindowModeSaysThatOnlyScreensAreShared) {
     const int promptsBefore = Prompts();
     const TRun run =
         RunRecorder({"--window", "0x1234", "--audio", "None", "--output", File("window.mp4")},
-                    Config("window"));
+                    Config("window"), {}, kPortalRunMs);
     ASSERT_TRUE(run.Finished);
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Err.contains("whole screens only")) << run.Err.toStdString();
@@ -264,7 +239,7 @@ TEST(WaylandWithoutPortal, ExitsWithStatusOneAndOneLine) {
         const QString file = dir.filePath(QString("%1.mp4").arg(c.Name).replace(' ', '_'));
         const TRun run =
             RunRecorder({"--full-screen", "--audio", "None", "--duration", "2", "--output", file},
-                        dir.filePath("config"),
+                        dir.filePath("config"), {}, kPortalRunMs,
                         {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-absent",
                          "XDG_RUNTIME_DIR=" + runtime, "DBUS_SESSION_BUS_ADDRESS=" + c.BusAddress});
         ASSERT_TRUE(run.Finished);
