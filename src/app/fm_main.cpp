@@ -52,7 +52,9 @@ constexpr int kWindowWidth = 400;
 
 TFmMain::TFmMain(TRecordingSession& session, QWidget* parent)
     : QMainWindow(parent), FSession(session),
-      FLaunchShell(std::make_unique<TMainWindowLaunchShell>(*this)) {
+      FLaunchShell(std::make_unique<TMainWindowLaunchShell>(*this)),
+      FSettings(Options(), QString()), // its file is named by the start-up (FormCreate)
+      FRecordSetup{FSettings, FAreaTools, Runtime(), FLaunchShell.get()} {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Marowen"));
@@ -61,14 +63,10 @@ TFmMain::TFmMain(TRecordingSession& session, QWidget* parent)
     RegisterTexts();
     FormCreate();
     CreateTrayAndExit();
-    SetLaunchShell(FLaunchShell.get());
     connect(&FSession, &TRecordingSession::Ended, this, &TFmMain::RecordingEnded);
 }
 
-TFmMain::~TFmMain() {
-    if (LaunchShell() == FLaunchShell.get())
-        SetLaunchShell(nullptr);
-}
+TFmMain::~TFmMain() = default;
 
 void TFmMain::CreateControls() {
     auto* client = new QWidget(this);
@@ -141,6 +139,7 @@ void TFmMain::RegisterTexts() {
 void TFmMain::FormCreate() {
     // Folders, the settings file name and the watermark font, as marowen-record sets them.
     PrepareSettings(font(), true);
+    FSettings.SetFileName(Runtime().SettingsFileName);
 
     // 2.
     MnMoreFunction->menuAction()->setVisible(true);
@@ -340,19 +339,19 @@ void TFmMain::CheckDiskSpace() {
 
 // The record buttons launch the record-mode dialogs.
 void TFmMain::BtnRecordAreaClick() {
-    LaunchRecording(TRecordMode::Area, FSession);
+    LaunchRecording(TRecordMode::Area, FSession, FRecordSetup);
 }
 
 void TFmMain::BtnRecordWindowClick() {
-    LaunchRecording(TRecordMode::Window, FSession);
+    LaunchRecording(TRecordMode::Window, FSession, FRecordSetup);
 }
 
 void TFmMain::BtnRecordScreenClick() {
-    LaunchRecording(TRecordMode::FullScreen, FSession);
+    LaunchRecording(TRecordMode::FullScreen, FSession, FRecordSetup);
 }
 
 void TFmMain::BtnRecordCameraClick() {
-    LaunchRecording(TRecordMode::Camera, FSession);
+    LaunchRecording(TRecordMode::Camera, FSession, FRecordSetup);
 }
 
 void TFmMain::BtnViewVideoFileClick() {

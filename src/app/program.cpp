@@ -33,11 +33,11 @@ TProgram::TProgram() {
     SetAreaToolsMainWindow(FMain.get());
     Create(AreaSelectionTool);
     Create(AreaFrame);
-    ConnectAreaToolHooks();
+    ConnectAreaToolHooks(FMain->AreaToolHooks());
     FBorder = std::make_unique<TFmRecordBorder>();
     FPreview = std::make_unique<TFmCameraPreview>();
     FToolBar = std::make_unique<TFmToolBar>(*FSession, *FBorder, *FPreview);
-    Create(WindowPicker);
+    WindowPicker = new TWindowPicker(FMain->Settings());
     Create(FmSelectArea);
 
     // The area frame makes way for the recording it chose.

@@ -1,7 +1,6 @@
 #include "setup/area_tool_wiring.h"
 
 #include "platform/screen_grabber.h"
-#include "setup/area_fields.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection.h"
 #include "setup/area_selection_tool.h"
@@ -9,38 +8,10 @@
 #include "setup/fm_record_area_tip.h"
 #include "setup/fm_record_window_tip.h"
 #include "setup/window_picker.h"
-#include "widgets/spin_edit.h"
 
 #include <QLineEdit>
 
-namespace {
-
-// The open area dialog's four spin edits; nothing while no area dialog is open.
-class TAreaDialogFields : public IAreaFields {
-public:
-    void SetAreaTopLeft(int left, int top) override {
-        if (!FmRecordAreaTip)
-            return;
-        FmRecordAreaTip->SpinEditLeft->SetValue(left);
-        FmRecordAreaTip->SpinEditTop->SetValue(top);
-    }
-    void SetArea(const QRect& area) override {
-        if (!FmRecordAreaTip)
-            return;
-        FmRecordAreaTip->SpinEditLeft->SetValue(area.left());
-        FmRecordAreaTip->SpinEditTop->SetValue(area.top());
-        FmRecordAreaTip->SpinEditWidth->SetValue(area.width());
-        FmRecordAreaTip->SpinEditHeight->SetValue(area.height());
-    }
-};
-
-} // namespace
-
-void ConnectAreaToolHooks() {
-    static TAreaDialogFields fields;
-    SetAreaFieldsTarget(&fields);
-
-    TAreaTools& tools = AreaTools();
+void ConnectAreaToolHooks(TAreaTools& tools) {
     // The dialogs speak of the frame window's own rectangle; the frame is placed by the area
     // inside its ring.
     tools.PlaceFrame = [](const QRect& frame) {

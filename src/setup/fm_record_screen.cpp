@@ -10,8 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 
-TFmRecordScreen* FmRecordScreen = nullptr;
-
 namespace {
 
 void ReleaseHotkey(const QString& text) {
@@ -26,8 +24,8 @@ bool ClaimHotkey(const QString& text) {
 
 } // namespace
 
-TFmRecordScreen::TFmRecordScreen(QWidget* owner)
-    : TFmRecordDialog(owner, QStringLiteral("FmRecordScreen")) {
+TFmRecordScreen::TFmRecordScreen(QWidget* owner, const TRecordSetup& setup)
+    : TFmRecordDialog(owner, QStringLiteral("FmRecordScreen"), setup) {
     auto makeList = [this](const char* labelName, const char* text, const char* listName, int y,
                            QLabel*& label) {
         label = new QLabel(QString::fromLatin1(text), this);
@@ -57,10 +55,7 @@ TFmRecordScreen::TFmRecordScreen(QWidget* owner)
     FormCreate();
 }
 
-TFmRecordScreen::~TFmRecordScreen() {
-    if (FmRecordScreen == this)
-        FmRecordScreen = nullptr;
-}
+TFmRecordScreen::~TFmRecordScreen() {}
 
 void TFmRecordScreen::RegisterTexts() {
     FTexts.Add(TTextStage::RecordFullScreenDialog, [this](const TTextTable& t) {
@@ -123,7 +118,7 @@ void TFmRecordScreen::BtnStartClick() {
 
     const QString pause = ComboBoxPause->currentText();
     const QString stop = ComboBoxStop->currentText();
-    if (ILaunchShell* shell = LaunchShell()) {
+    if (ILaunchShell* shell = FSetup.Shell) {
         shell->PauseHotkeyStr() = pause;
         shell->StopHotkeyStr() = stop;
     }

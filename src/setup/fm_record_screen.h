@@ -10,7 +10,7 @@ class QCheckBox;
 class TFmRecordScreen : public TFmRecordDialog {
     Q_OBJECT
 public:
-    explicit TFmRecordScreen(QWidget* owner);
+    TFmRecordScreen(QWidget* owner, const TRecordSetup& setup);
     ~TFmRecordScreen() override;
 
     QLabel* LabelPause;
@@ -37,6 +37,3 @@ private:
     void HotkeyClaimFailed();
     void RegisterTexts();
 };
-
-// The open full-screen dialog; null while there is none.
-extern TFmRecordScreen* FmRecordScreen;

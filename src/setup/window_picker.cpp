@@ -1,8 +1,7 @@
 #include "setup/window_picker.h"
 
-#include "options/options.h"
 #include "options/options_error.h"
-#include "options/options_store.h"
+#include "options/settings_store.h"
 #include "platform/pointer_grab.h"
 #include "setup/area_frame.h"
 #include "setup/area_tools.h"
@@ -19,7 +18,8 @@ namespace {
 constexpr int kKeepShownMs = 500;
 } // namespace
 
-TWindowPicker::TWindowPicker(QWidget* parent) : QWidget(parent) {
+TWindowPicker::TWindowPicker(TSettingsStore& settings, QWidget* parent)
+    : QWidget(parent), FSettings(settings) {
     ApplyToolWindowTraits(this);
     setGeometry(-1, -1, 1, 1);
 }
@@ -85,9 +85,9 @@ std::optional<TWindowHandle> TWindowPicker::RunWindowPicking(QWidget* dialogToHi
     std::optional<TWindowHandle> picked;
     if (IsMouseUp && FPicked != NoWindow) {
         picked = FPicked;
-        Options().RecordWindowHandle = int32_t(FPicked);
+        FSettings.Values().RecordWindowHandle = int32_t(FPicked);
         try {
-            SaveOptions();
+            FSettings.Save();
         } catch (const EOptionsError& error) {
             ShowMessageBox(nullptr, QStringLiteral("Marowen"), error.Message, QMessageBox::Warning);
         }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QEventLoop;
+class TSettingsStore;
 struct TPointerEvent;
 
 // The window picking. The frame follows the window under the moving pointer; the release takes
@@ -18,7 +19,8 @@ struct TPointerEvent;
 class TWindowPicker : public QWidget {
     Q_OBJECT
 public:
-    explicit TWindowPicker(QWidget* parent = nullptr);
+    // The picked window is stored into `settings`, which outlives the picker.
+    explicit TWindowPicker(TSettingsStore& settings, QWidget* parent = nullptr);
     ~TWindowPicker() override;
 
     // Hides `dialogToHide`, the main window and the frame, runs the picking and returns the
@@ -46,6 +48,7 @@ private:
     std::optional<QPoint> FPendingMotion;
     TWindowHandle FPicked = NoWindow;
     bool FRunning = false;
+    TSettingsStore& FSettings;
 };
 
 // The long-lived window picking; null before start-up and after shutdown.

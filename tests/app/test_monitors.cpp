@@ -266,13 +266,14 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     // moves and resizes it through the area tools.
     TAreaFrame frame;
     AreaFrame = &frame;
-    ConnectAreaToolHooks();
+    TAreaTools tools;
+    ConnectAreaToolHooks(tools);
     TFields fields;
     SetAreaFieldsTarget(&fields);
-    AreaTools().PlaceFrame(QRect(1000, 600, 104, 84));
-    AreaTools().MoveFrameTopLeft(area.left() - 2, area.top() - 2);
-    AreaTools().ResizeFrame(area.width() + 4, area.height() + 4);
-    AreaTools().ShowFrame();
+    tools.PlaceFrame(QRect(1000, 600, 104, 84));
+    tools.MoveFrameTopLeft(area.left() - 2, area.top() - 2);
+    tools.ResizeFrame(area.width() + 4, area.height() + 4);
+    tools.ShowFrame();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     EXPECT_EQ(frame.PixelArea(), area);
     TScreenRect outer;
@@ -303,8 +304,8 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     SendMouse(&frame, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(fields.TopLeft, area.topLeft() + QPoint(60, 40));
     EXPECT_EQ(frame.PixelArea(), area.translated(60, 40));
-    AreaTools().PlaceFrame(area.adjusted(-2, -2, 2, 2));
-    AreaTools().HideFrame();
+    tools.PlaceFrame(area.adjusted(-2, -2, 2, 2));
+    tools.HideFrame();
     SetAreaFieldsTarget(nullptr);
     AreaFrame = nullptr;
 

@@ -1,6 +1,7 @@
 #include "foreign_window.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "platform/screen_grabber.h"
 #include "setup/area_fields.h"
 #include "setup/area_frame.h"
@@ -66,7 +67,7 @@ protected:
     void SetUp() override {
         AreaSelectionTool = new TAreaSelectionTool;
         AreaFrame = new TAreaFrame;
-        WindowPicker = new TWindowPicker;
+        WindowPicker = new TWindowPicker(FSettings);
         FmSelectArea = new TFmSelectArea;
         SetAreaToolsMainWindow(&FMain);
         SetAreaFieldsTarget(&FFields);
@@ -143,6 +144,7 @@ protected:
     QDialog FDialog;
     TFakeFields FFields;
     QTemporaryDir FConfig;
+    TSettingsStore FSettings{Options(), FConfig.filePath(QStringLiteral("Marowen60.ini"))};
     std::vector<QString> FMessages;
     bool FHiddenDuring = false;
 };

@@ -1,7 +1,9 @@
 // Picks the title bar of a window that a running window manager decorates, on the display
 // named by DISPLAY. Exit status 0 when the picked window is the client inside the frame.
 #include "foreign_window.h"
+#include "options/options.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "platform/screen_grabber.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection_tool.h"
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
     Runtime().SettingsFileName = config.filePath(QStringLiteral("Marowen60.ini"));
     AreaSelectionTool = new TAreaSelectionTool;
     AreaFrame = new TAreaFrame;
-    WindowPicker = new TWindowPicker;
+    TSettingsStore settings(Options(), Runtime().SettingsFileName);
+    WindowPicker = new TWindowPicker(settings);
     FmSelectArea = new TFmSelectArea;
 
     TForeignWindow client({300, 200, 400, 300}, 0xd0d0d0, true);
