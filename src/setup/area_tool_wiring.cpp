@@ -11,43 +11,35 @@
 
 #include <QLineEdit>
 
-void ConnectAreaToolHooks(TAreaTools& tools) {
+void ConnectAreaToolHooks(TAreaTools& tools, TAreaFrame& frame, TAreaSelectionTool& selection,
+                          TWindowPicker& picker) {
     // The dialogs speak of the frame window's own rectangle; the frame is placed by the area
     // inside its ring.
-    tools.PlaceFrame = [](const QRect& frame) {
-        if (AreaFrame)
-            AreaFrame->PlaceAround(AreaInsideFrame(frame));
+    tools.PlaceFrame = [&frame](const QRect& outer) { frame.PlaceAround(AreaInsideFrame(outer)); };
+    tools.ShowFrame = [&frame] { frame.show(); };
+    tools.HideFrame = [&frame] { frame.hide(); };
+    tools.MoveFrameTopLeft = [&frame](int left, int top) {
+        frame.MoveAreaTopLeft(left + FrameRingWidth, top + FrameRingWidth);
     };
-    tools.ShowFrame = [] {
-        if (AreaFrame)
-            AreaFrame->show();
+    tools.ResizeFrame = [&frame](int width, int height) {
+        frame.ResizeArea(width - 2 * FrameRingWidth, height - 2 * FrameRingWidth);
     };
-    tools.HideFrame = [] {
-        if (AreaFrame)
-            AreaFrame->hide();
-    };
-    tools.MoveFrameTopLeft = [](int left, int top) {
-        if (AreaFrame)
-            AreaFrame->MoveAreaTopLeft(left + FrameRingWidth, top + FrameRingWidth);
-    };
-    tools.ResizeFrame = [](int width, int height) {
-        if (AreaFrame)
-            AreaFrame->ResizeArea(width - 4, height - 4);
-    };
-    tools.ShowFrameAroundWindow = [](TWindowHandle window) {
+    tools.ShowFrameAroundWindow = [&frame](TWindowHandle window) {
         const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
         TScreenRect rect;
-        if (!AreaFrame || !grabber || !grabber->WindowRect(window, rect))
+        if (!grabber || !grabber->WindowRect(window, rect))
             return false;
-        AreaFrame->PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
-        AreaFrame->show();
+        frame.PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
+        frame.show();
         return true;
     };
-    tools.FrameIsDragging = [] { return AreaFrame && AreaFrame->WndIsDrag; };
-    tools.SelectArea = [](TFmRecordAreaTip& dialog) { RunAreaSelection(&dialog); };
-    tools.PickWindow = [](TFmRecordWindowTip& dialog) {
+    tools.FrameIsDragging = [&frame] { return frame.WndIsDrag; };
+    tools.SelectArea = [&selection](TFmRecordAreaTip& dialog) {
+        selection.RunAreaSelection(&dialog);
+    };
+    tools.PickWindow = [&picker](TFmRecordWindowTip& dialog) {
         // The picking itself keeps RecordWindowHandle and saves the settings.
-        if (const std::optional<TWindowHandle> window = RunWindowPicking(&dialog))
+        if (const std::optional<TWindowHandle> window = picker.RunWindowPicking(&dialog))
             dialog.LEditWindowHandle->setText(QString::number(*window));
     };
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+class TAreaFrame;
+class TAreaSelectionTool;
+class TWindowPicker;
 struct TAreaTools;
 
 // Joins the area and window dialogs to the area frame and the selection tools: fills `tools`
-// with the frame AreaFrame, the area selection and the window picking. Call once the
-// long-lived windows exist. UI thread only.
-void ConnectAreaToolHooks(TAreaTools& tools);
+// with `frame`, `selection` and `picker`, which outlive every dialog. UI thread only.
+void ConnectAreaToolHooks(TAreaTools& tools, TAreaFrame& frame, TAreaSelectionTool& selection,
+                          TWindowPicker& picker);

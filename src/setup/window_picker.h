@@ -8,6 +8,7 @@
 #include <optional>
 
 class QEventLoop;
+class TAreaFrame;
 class TSettingsStore;
 struct TPointerEvent;
 
@@ -19,8 +20,10 @@ struct TPointerEvent;
 class TWindowPicker : public QWidget {
     Q_OBJECT
 public:
-    // The picked window is stored into `settings`, which outlives the picker.
-    explicit TWindowPicker(TSettingsStore& settings, QWidget* parent = nullptr);
+    // The picked window is stored into `settings`; `frame` follows the pointer's window;
+    // `mainWindow` is hidden while a picking runs. All three outlive the picker.
+    TWindowPicker(TSettingsStore& settings, TAreaFrame& frame, QWidget* mainWindow,
+                  QWidget* parent = nullptr);
     ~TWindowPicker() override;
 
     // Hides `dialogToHide`, the main window and the frame, runs the picking and returns the
@@ -49,10 +52,6 @@ private:
     TWindowHandle FPicked = NoWindow;
     bool FRunning = false;
     TSettingsStore& FSettings;
+    TAreaFrame& FFrame;
+    QWidget* FMainWindow;
 };
-
-// The long-lived window picking; null before start-up and after shutdown.
-extern TWindowPicker* WindowPicker;
-
-// WindowPicker's RunWindowPicking; nothing while it does not exist. UI thread only.
-std::optional<TWindowHandle> RunWindowPicking(QWidget* dialogToHide);

@@ -12,12 +12,15 @@
 #include "engine/recording_job.h"
 #include "media/media_test_support.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "platform/screen_grabber.h"
 #include "platform/test_windows.h"
 #include "setup/area_fields.h"
 #include "setup/area_frame.h"
+#include "setup/area_selection_tool.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/area_tool_wiring.h"
+#include "setup/window_picker.h"
 #include "widgets/screen_geometry.h"
 
 #include <QApplication>
@@ -265,9 +268,11 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     // The frame as the area dialog places it (its rectangle 2 larger than the area), then
     // moves and resizes it through the area tools.
     TAreaFrame frame;
-    AreaFrame = &frame;
+    TAreaSelectionTool selection(nullptr);
+    TSettingsStore settings(Options(), QString());
+    TWindowPicker picker(settings, frame, nullptr);
     TAreaTools tools;
-    ConnectAreaToolHooks(tools);
+    ConnectAreaToolHooks(tools, frame, selection, picker);
     TFields fields;
     SetAreaFieldsTarget(&fields);
     tools.PlaceFrame(QRect(1000, 600, 104, 84));
@@ -307,7 +312,6 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     tools.PlaceFrame(area.adjusted(-2, -2, 2, 2));
     tools.HideFrame();
     SetAreaFieldsTarget(nullptr);
-    AreaFrame = nullptr;
 
     // The recording of the area's values: its pixels, at their size.
     QTemporaryDir dir = MakeScratchDir();

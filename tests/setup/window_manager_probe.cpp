@@ -41,11 +41,12 @@ int main(int argc, char** argv) {
     });
     QTemporaryDir config;
     Runtime().SettingsFileName = config.filePath(QStringLiteral("Marowen60.ini"));
-    AreaSelectionTool = new TAreaSelectionTool;
-    AreaFrame = new TAreaFrame;
+    TAreaSelectionTool selection(nullptr);
+    TAreaFrame frame;
     TSettingsStore settings(Options(), Runtime().SettingsFileName);
-    WindowPicker = new TWindowPicker(settings);
-    FmSelectArea = new TFmSelectArea;
+    TWindowPicker picker(settings, frame, nullptr);
+    TFmSelectArea overlay;
+    selection.Join(frame, overlay);
 
     TForeignWindow client({300, 200, 400, 300}, 0xd0d0d0, true);
     if (!client.IsOpen())
@@ -75,18 +76,14 @@ int main(int argc, char** argv) {
     const int x = rect.Left + rect.Width / 2, y = rect.Top - 6;
     Xdo({"mousemove", std::to_string(x), std::to_string(y)});
     std::thread driver;
-    QObject::connect(WindowPicker, &TWindowPicker::PickingStarted, [&] {
+    QObject::connect(&picker, &TWindowPicker::PickingStarted, [&] {
         driver = std::thread([] { Xdo({"click", "1"}); });
     });
-    const auto picked = RunWindowPicking(nullptr);
+    const auto picked = picker.RunWindowPicking(nullptr);
     if (driver.joinable())
         driver.join();
     std::printf("client %lld picked %lld at %d,%d\n", (long long)client.Handle(),
                 picked ? (long long)*picked : -1LL, x, y);
     const bool ok = picked && *picked == client.Handle() && client.ClicksReceived() == 0;
-    delete FmSelectArea;
-    delete WindowPicker;
-    delete AreaFrame;
-    delete AreaSelectionTool;
     return ok ? 0 : 1;
 }
