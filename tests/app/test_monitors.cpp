@@ -59,16 +59,35 @@ bool RunTool(const QString& display, const QString& program, const QStringList& 
 // The parent's part: a private server with the two monitors, and this test again in a child
 // process on it with `environment` added. The child's output is shown when it fails.
 void RunChildOnTwoMonitors(const QStringList& environment = {}) {
+    // A free number can be taken by a test running beside this one before our server locks
+    // it; then our server exits, and the display that answers is the other one's. The lock
+    // file names the server that holds the number.
     QString display;
-    for (int n = 520; n < 620 && display.isEmpty(); ++n)
-        if (!QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)) &&
-            !QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)))
-            display = u":%1"_s.arg(n);
+    std::unique_ptr<TChildProcess> server;
+    for (int n = 520; n < 620 && display.isEmpty(); ++n) {
+        const QString candidate = u":%1"_s.arg(n);
+        if (QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)) ||
+            QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)))
+            continue;
+        server = std::make_unique<TChildProcess>();
+        ASSERT_TRUE(server->Start(u"Xvfb"_s, {candidate, u"-screen"_s, u"0"_s, u"3200x1080x24"_s,
+                                              u"-noreset"_s, u"-nolisten"_s, u"tcp"_s}));
+        const auto ours = [&] {
+            QFile lock(u"/tmp/.X%1-lock"_s.arg(n));
+            return lock.open(QIODevice::ReadOnly) &&
+                   lock.readAll().trimmed().toLongLong() == server->Pid();
+        };
+        bool exited = false;
+        if (WaitUntil(
+                [&] {
+                    exited = server->Wait(0);
+                    return exited || RunTool(candidate, u"xdpyinfo"_s, {});
+                },
+                10000) &&
+            !exited && ours())
+            display = candidate;
+    }
     ASSERT_FALSE(display.isEmpty());
-    TChildProcess server;
-    ASSERT_TRUE(server.Start(u"Xvfb"_s, {display, u"-screen"_s, u"0"_s, u"3200x1080x24"_s,
-                                         u"-noreset"_s, u"-nolisten"_s, u"tcp"_s}));
-    ASSERT_TRUE(WaitUntil([&] { return RunTool(display, u"xdpyinfo"_s, {}); }, 10000));
     // The primary monitor takes the server's one output; the left one has none.
     ASSERT_TRUE(
         RunTool(display, u"xrandr"_s,
