@@ -360,7 +360,7 @@ void TFmMain::BtnViewVideoFileClick() {
 
 // Opens the settings dialog.
 void TFmMain::BtnSettingsClick() {
-    ShowVideoSettingsDialog(this);
+    ShowVideoSettingsDialog(this, FSettings, Runtime());
 }
 
 void TFmMain::BtnExitClick() {
@@ -379,7 +379,7 @@ void TFmMain::MnAboutClick() {
 
 // Opens the ringtone maker.
 void TFmMain::MnRingMakeClick() {
-    auto* ringMake = new TFmRingMake(this);
+    auto* ringMake = new TFmRingMake(Runtime().LibAVDir, this);
     ringMake->exec();
     delete ringMake;
 }

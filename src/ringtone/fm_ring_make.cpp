@@ -1,6 +1,5 @@
 #include "ringtone/fm_ring_make.h"
 
-#include "options/runtime_values.h"
 #include "platform/file_manager.h"
 #include "ringtone/ring_make_rules.h"
 #include "ringtone/ring_track_bar.h"
@@ -18,6 +17,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -64,7 +64,8 @@ QString NewPartFileName(const QString& ATarget) {
 
 } // namespace
 
-TFmRingMake::TFmRingMake(QWidget* parent) : QDialog(parent) {
+TFmRingMake::TFmRingMake(QString libAVDir, QWidget* parent)
+    : QDialog(parent), FLibAVDir(std::move(libAVDir)) {
     setWindowTitle(QStringLiteral(u"Marowen - 手机铃声制作"));
     setFixedSize(ClientWidth + 2 * Border, ClientHeight + 2 * Border);
     const int left = Border;
@@ -317,7 +318,7 @@ void TFmRingMake::BtnAudioRingClick() {
         ~TRestore() { Flag = Value; }
     } restore{FSpinEditChanging, was};
 
-    if (!FFPlayer1->AVLibLoaded() && !FFPlayer1->LoadAVLib(Runtime().LibAVDir, true)) {
+    if (!FFPlayer1->AVLibLoaded() && !FFPlayer1->LoadAVLib(FLibAVDir, true)) {
         Warn(this, FFPlayer1->LastErrMsg(), ApplicationTitle());
         return;
     }
@@ -507,7 +508,7 @@ void TFmRingMake::BtnMakeRingClick() {
         return;
     }
     LOutFileName = out;
-    if (!FFEncoder1->LoadAVLib(Runtime().LibAVDir, QStringLiteral("MP3"))) {
+    if (!FFEncoder1->LoadAVLib(FLibAVDir, QStringLiteral("MP3"))) {
         Warn(this, FFEncoder1->LastErrMsg());
         return;
     }
