@@ -310,7 +310,7 @@ void TFmMain::ShowError(const QString& text) {
 // The texts stay: the tray menu keeps showing them, and the next full-screen dialog releases
 // them again, which does nothing for a key that is not held.
 void TFmMain::ReleaseRecordingHotkeys() {
-    if (IHotkeyClaims* claims = HotkeyClaims()) {
+    if (IHotkeyClaims* claims = FRecordSetup.Hotkeys) {
         claims->ReleaseHotkey(PauseHotkeyStr);
         claims->ReleaseHotkey(StopHotkeyStr);
     }

@@ -39,6 +39,10 @@ public:
     TAreaTools& AreaToolHooks() { return FAreaTools; }
     // The settings its windows change and save.
     TSettingsStore& Settings() { return FSettings; }
+    // The program's claims on global hotkeys (null: none), which outlive the window: the
+    // full-screen launch claims its keys there and the window gives them back.
+    void UseHotkeyClaims(IHotkeyClaims* claims) { FRecordSetup.Hotkeys = claims; }
+    IHotkeyClaims* HotkeyClaims() const { return FRecordSetup.Hotkeys; }
     // What its record dialogs are built with.
     const TRecordSetup& RecordSetup() const { return FRecordSetup; }
 

@@ -10,20 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 
-namespace {
-
-void ReleaseHotkey(const QString& text) {
-    if (IHotkeyClaims* claims = HotkeyClaims())
-        claims->ReleaseHotkey(text);
-}
-
-bool ClaimHotkey(const QString& text) {
-    IHotkeyClaims* claims = HotkeyClaims();
-    return claims && claims->ClaimHotkey(text);
-}
-
-} // namespace
-
 TFmRecordScreen::TFmRecordScreen(QWidget* owner, const TRecordSetup& setup)
     : TFmRecordDialog(owner, QStringLiteral("FmRecordScreen"), setup) {
     auto makeList = [this](const char* labelName, const char* text, const char* listName, int y,
@@ -98,15 +84,24 @@ void TFmRecordScreen::ComboBoxStopSelect() {
     ComboBoxPause->setCurrentIndex(row <= 0 ? count - 1 : row - 1);
 }
 
+void TFmRecordScreen::ReleaseClaim(const QString& text) const {
+    if (FSetup.Hotkeys)
+        FSetup.Hotkeys->ReleaseHotkey(text);
+}
+
+bool TFmRecordScreen::Claim(const QString& text) const {
+    return FSetup.Hotkeys && FSetup.Hotkeys->ClaimHotkey(text);
+}
+
 // Declined: the keys go back before the lists are rebuilt; the hotkey lists keep their choice.
 void TFmRecordScreen::AudioPromptDeclined() {
-    ReleaseHotkey(ComboBoxPause->currentText());
-    ReleaseHotkey(ComboBoxStop->currentText());
+    ReleaseClaim(ComboBoxPause->currentText());
+    ReleaseClaim(ComboBoxStop->currentText());
 }
 
 void TFmRecordScreen::HotkeyClaimFailed() {
     ShowMessageBox(this, QStringLiteral("Marowen"), RegisterHotkeyMsg, QMessageBox::Warning);
-    FillHotkeyCombos(HotkeyClaims(), ComboBoxPause, ComboBoxStop);
+    FillHotkeyCombos(FSetup.Hotkeys, ComboBoxPause, ComboBoxStop);
 }
 
 void TFmRecordScreen::BtnStartClick() {
@@ -122,12 +117,12 @@ void TFmRecordScreen::BtnStartClick() {
         shell->PauseHotkeyStr() = pause;
         shell->StopHotkeyStr() = stop;
     }
-    if (!ClaimHotkey(pause)) {
+    if (!Claim(pause)) {
         HotkeyClaimFailed();
         return;
     }
-    if (!ClaimHotkey(stop)) {
-        ReleaseHotkey(pause);
+    if (!Claim(stop)) {
+        ReleaseClaim(pause);
         HotkeyClaimFailed();
         return;
     }

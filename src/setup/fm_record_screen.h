@@ -35,5 +35,7 @@ private:
     void ComboBoxStopSelect();
     // A key could not be claimed: the message, then both lists offer the keys free now.
     void HotkeyClaimFailed();
+    bool Claim(const QString& text) const;
+    void ReleaseClaim(const QString& text) const;
     void RegisterTexts();
 };

@@ -145,12 +145,12 @@ void TLaunch::Window() {
 void TLaunch::FullScreen() {
     TLaunchedDialog<TFmRecordScreen> dialog(*this, false);
     if (FSetup.Shell) {
-        if (IHotkeyClaims* claims = HotkeyClaims()) {
+        if (IHotkeyClaims* claims = FSetup.Hotkeys) {
             claims->ReleaseHotkey(FSetup.Shell->PauseHotkeyStr());
             claims->ReleaseHotkey(FSetup.Shell->StopHotkeyStr());
         }
     }
-    FillHotkeyCombos(HotkeyClaims(), dialog->ComboBoxPause, dialog->ComboBoxStop);
+    FillHotkeyCombos(FSetup.Hotkeys, dialog->ComboBoxPause, dialog->ComboBoxStop);
     if (!RunDialog(*dialog, TRecordMode::FullScreen))
         return;
     CheckDiskSpace();

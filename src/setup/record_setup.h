@@ -1,5 +1,6 @@
 #pragma once
 
+class IHotkeyClaims;
 class ILaunchShell;
 class TSettingsStore;
 struct TAreaTools;
@@ -18,4 +19,6 @@ struct TRecordSetup {
     // The main window's part; null: the dialogs have no owner, no disk-space guard and no
     // settings dialog.
     ILaunchShell* Shell = nullptr;
+    // The program's claims on global hotkeys; null: no key can be claimed.
+    IHotkeyClaims* Hotkeys = nullptr;
 };

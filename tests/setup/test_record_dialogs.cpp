@@ -65,7 +65,6 @@ protected:
         FDevices.AudioNames = {u"Mic"_s, u"Monitor of Null Output"_s};
         FDevices.VideoNames = {u"Cam A"_s, u"Cam B"_s};
         InstallPlatformFakesForTesting({.CaptureDevices = &FDevices});
-        SetHotkeyClaims(&FClaims);
         SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
             // The test screen may be 1080 lines high: go on with full screen.
             if (call.Text == TFmRecordScreen::HighResolutionQuestion())
@@ -79,7 +78,6 @@ protected:
     void TearDown() override {
         SetProgramStarterForTesting({});
         SetMessageSinkForTesting({});
-        SetHotkeyClaims(nullptr);
         InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
@@ -96,7 +94,7 @@ protected:
     TFakeLaunchShell FShell;
     TAreaTools FTools;
     TSettingsStore FSettings{Options(), FDir.filePath(u"Marowen60.ini"_s)};
-    TRecordSetup FSetup{FSettings, FTools, Runtime(), &FShell};
+    TRecordSetup FSetup{FSettings, FTools, Runtime(), &FShell, &FClaims};
     QStringList FMessages;
     QMessageBox::StandardButton FAnswer = QMessageBox::Ok;
 };

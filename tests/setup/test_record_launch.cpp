@@ -69,13 +69,13 @@ protected:
         Runtime() = TRuntimeValues();
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
         InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
-        SetHotkeyClaims(&FClaims);
         SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
             FMessages.append(call.Text);
             return call.Buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
         });
         FProgram = std::make_unique<TProgram>();
         FMain = &FProgram->MainWindow();
+        FMain->UseHotkeyClaims(&FClaims);
         FBar = &FProgram->ToolBar();
         FSession = &FProgram->Session();
         FMain->show();
@@ -100,7 +100,6 @@ protected:
         FWatch.stop();
         FProgram.reset();
         SetMessageSinkForTesting({});
-        SetHotkeyClaims(nullptr);
         InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
