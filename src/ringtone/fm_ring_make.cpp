@@ -306,7 +306,20 @@ void TFmRingMake::SetEndTime(int64_t ATime) {
 }
 
 bool TFmRingMake::ListeningTestRunning() const {
-    return BtnTestRing->text() == StopTestText;
+    return FListeningTest;
+}
+
+// The buttons' captions say what a click does next.
+void TFmRingMake::SetPlaying(bool APlaying) {
+    FPlaying = APlaying;
+    BtnPlayAudio->setText(APlaying ? PauseText : PlayText);
+}
+
+// While the segment plays on its own, the segment cannot be edited.
+void TFmRingMake::SetListeningTest(bool ARunning) {
+    FListeningTest = ARunning;
+    BtnTestRing->setText(ARunning ? StopTestText : TestRingText);
+    SetEnabledSet(!ARunning);
 }
 
 void TFmRingMake::BtnAudioRingClick() {
@@ -380,8 +393,7 @@ void TFmRingMake::FFPlayer1Position(int64_t APosition) {
     }
     if (ListeningTestRunning() && EndTime() <= APosition) {
         FFPlayer1->TogglePause();
-        BtnTestRing->setText(TestRingText);
-        SetEnabledSet(true);
+        SetListeningTest(false);
     }
 }
 
@@ -389,22 +401,20 @@ void TFmRingMake::FFPlayer1State(TPlayState AState) {
     switch (AState) {
     case TPlayState::Play:
     case TPlayState::Resume:
-        BtnPlayAudio->setText(PauseText);
+        SetPlaying(true);
         break;
     case TPlayState::Pause:
     case TPlayState::Step:
     case TPlayState::Stop:
-        BtnPlayAudio->setText(PlayText);
+        SetPlaying(false);
         break;
     case TPlayState::End:
-        BtnPlayAudio->setText(PlayText);
+        SetPlaying(false);
         FFPlayer1->Stop(false);
         FFPlayer1->Seek(0, TFFPlayer::SeekBackward | TFFPlayer::SeekAnyFrame, false);
         // A segment that ends with the file may never see a position report at its end.
-        if (ListeningTestRunning()) {
-            BtnTestRing->setText(TestRingText);
-            SetEnabledSet(true);
-        }
+        if (ListeningTestRunning())
+            SetListeningTest(false);
         break;
     }
 }
@@ -470,20 +480,18 @@ void TFmRingMake::BtnSetEndTimeClick() {
 void TFmRingMake::BtnTestRingClick() {
     FFPlayer1->Pause();
     if (!ListeningTestRunning()) {
-        BtnTestRing->setText(StopTestText);
-        SetEnabledSet(false);
+        SetListeningTest(true);
         FFPlayer1->Seek(StartTime(), 0, false);
         FFPlayer1->Resume();
     } else {
-        BtnTestRing->setText(TestRingText);
-        SetEnabledSet(true);
+        SetListeningTest(false);
     }
 }
 
 void TFmRingMake::BtnMakeRingClick() {
     if (ListeningTestRunning())
         BtnTestRingClick();
-    else if (BtnPlayAudio->text() == PauseText)
+    else if (FPlaying)
         BtnPlayAudioClick();
 
     const QString audio = EditAudioRing->text();

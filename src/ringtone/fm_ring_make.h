@@ -108,7 +108,12 @@ public:
 
 private:
     QString FLibAVDir;
+    // The player plays (not paused or stopped); the segment plays on its own.
+    bool FPlaying = false;
+    bool FListeningTest = false;
 
+    void SetPlaying(bool APlaying);
+    void SetListeningTest(bool ARunning);
     void SetEnabledSet(bool AEnabled);
     void SetTimeFields(TSpinEdit* AMin, TSpinEdit* ASec, TSpinEdit* AMSec, int64_t ATime);
     void ShowSegment(int64_t AStart, int64_t AEnd);

@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -59,16 +60,13 @@ bool RunTool(const QString& display, const QString& program, const QStringList& 
 // The parent's part: a private server with the two monitors, and this test again in a child
 // process on it with `environment` added. The child's output is shown when it fails.
 void RunChildOnTwoMonitors(const QStringList& environment = {}) {
-    // A free number can be taken by a test running beside this one before our server locks
-    // it; then our server exits, and the display that answers is the other one's. The lock
-    // file names the server that holds the number.
+    // A number in use makes our server exit, and the display that answers is the other
+    // one's: the lock file names the server that holds the number. A lock left by a server
+    // that is gone is taken over.
     QString display;
     std::unique_ptr<TChildProcess> server;
     for (int n = 520; n < 620 && display.isEmpty(); ++n) {
         const QString candidate = u":%1"_s.arg(n);
-        if (QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)) ||
-            QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)))
-            continue;
         server = std::make_unique<TChildProcess>();
         ASSERT_TRUE(server->Start(u"Xvfb"_s, {candidate, u"-screen"_s, u"0"_s, u"3200x1080x24"_s,
                                               u"-noreset"_s, u"-nolisten"_s, u"tcp"_s}));
@@ -113,6 +111,9 @@ void RunChildOnTwoMonitors(const QStringList& environment = {}) {
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(u"[  PASSED  ] 1 test"_s)) << out.toStdString();
+    // Ended the way that removes its lock.
+    server->Signal(SIGTERM);
+    server->Wait(5000);
 }
 
 // The parent starts the child and returns true; the child returns false and goes on.
