@@ -85,6 +85,15 @@ TRecordingRequest TLaunch::NewRequest(TRecordMode mode) const {
     return request;
 }
 
+void SelectLastHotkeys(TFmRecordScreen& dialog, const QString& pause, const QString& stop) {
+    const int pauseRow = pause.isEmpty() ? -1 : dialog.ComboBoxPause->findText(pause);
+    const int stopRow = stop.isEmpty() ? -1 : dialog.ComboBoxStop->findText(stop);
+    if (pauseRow < 0 || stopRow < 0 || pause == stop)
+        return;
+    dialog.ComboBoxPause->setCurrentIndex(pauseRow);
+    dialog.ComboBoxStop->setCurrentIndex(stopRow);
+}
+
 TScreenRect ScreenRectOf(const QRect& r) {
     return {r.left(), r.top(), r.width(), r.height()};
 }
@@ -151,6 +160,11 @@ void TLaunch::FullScreen() {
         }
     }
     FillHotkeyCombos(FSetup.Hotkeys, dialog->ComboBoxPause, dialog->ComboBoxStop);
+    // The keys and the cursor choice of the run's last full-screen recording, where both keys
+    // are still free.
+    if (FSetup.Shell)
+        SelectLastHotkeys(*dialog, FSetup.Shell->PauseHotkeyStr(), FSetup.Shell->StopHotkeyStr());
+    dialog->CheckBoxRecordCursor->setChecked(FSetup.Settings.Values().CursorCapture);
     if (!RunDialog(*dialog, TRecordMode::FullScreen))
         return;
     CheckDiskSpace();

@@ -201,6 +201,32 @@ TEST_F(RecordLaunchTest, RecordFullScreenAnswersTheResolutionQuestion) {
     EXPECT_EQ(FMessages.size(), 1) << FMessages.join(u'\n').toStdString();
 }
 
+// Within one run the full-screen dialog offers what the last full-screen recording used.
+TEST_F(RecordLaunchTest, FullScreenDialogKeepsTheLastKeysAndCursorChoice) {
+    int shown = 0;
+    TModalAnswers<TFmRecordScreen> dialogs([&](TFmRecordScreen& dialog) {
+        ++shown;
+        if (shown == 1) {
+            EXPECT_FALSE(dialog.CheckBoxRecordCursor->isChecked());
+            dialog.CheckBoxRecordCursor->setChecked(true);
+            dialog.ComboBoxPause->setCurrentIndex(dialog.ComboBoxPause->findText(u"F5"_s));
+            dialog.ComboBoxStop->setCurrentIndex(dialog.ComboBoxStop->findText(u"F7"_s));
+            QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
+            return;
+        }
+        EXPECT_TRUE(dialog.CheckBoxRecordCursor->isChecked());
+        EXPECT_EQ(dialog.ComboBoxPause->currentText(), u"F5"_s);
+        EXPECT_EQ(dialog.ComboBoxStop->currentText(), u"F7"_s);
+        dialog.BtnCancel->click();
+    });
+    QTest::mouseClick(FMain->BtnRecordScreen, Qt::LeftButton);
+    EXPECT_EQ(FClaims.Claimed, (QSet<QString>{u"F5"_s, u"F7"_s}));
+    RecordThenStop();
+    EXPECT_TRUE(FClaims.Claimed.isEmpty());
+    QTest::mouseClick(FMain->BtnRecordScreen, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Count, 2);
+}
+
 TEST_F(RecordLaunchTest, RecordWindowOfTheTest) {
     TQuadrantWindow target(QRect(700, 300, 400, 300));
     auto grabber = CreateScreenGrabber();
