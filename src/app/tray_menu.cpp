@@ -43,7 +43,15 @@ TTrayMenu::TTrayMenu(TFmMain* main, TRecordingSession& session)
     FResumeCaption = CaptionOf(MnResume);
     FStopCaption = CaptionOf(MnStop);
     ShowCommands();
-    connect(&FSession, &TRecordingSession::PhaseChanged, this, &TTrayMenu::ShowCommands);
+    connect(&FSession, &TRecordingSession::PhaseChanged, this, [this] {
+        ShowCommands();
+        ShowRecordingState();
+    });
+    connect(&FSession, &TRecordingSession::Progress, this,
+            [this](const TRecordingProgress& progress) {
+                FProgressText = progress.Text;
+                ShowRecordingState();
+            });
     connect(PMTray, &QMenu::aboutToShow, this, &TTrayMenu::PMTrayPopup);
 
     TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
@@ -67,7 +75,9 @@ TTrayMenu::~TTrayMenu() {
 
 void TTrayMenu::RegisterTexts() {
     FTexts.Add(TTextStage::TrayMenu, [this](const TTextTable& t) {
-        TrayIcon1->setToolTip(QStringLiteral("Marowen"));
+        FRecordingCaption = t.Text(u"TrayMenu\\Recording", QStringLiteral("Recording"));
+        FPausedCaption = t.Text(u"TrayMenu\\Paused", QStringLiteral("Paused"));
+        ShowRecordingState();
         MnShowMainWindow->setText(
             t.Text(u"TrayMenu\\ShowMainWindow", QStringLiteral("Show Main Window")));
         FPauseCaption = PublicTexts.Pause;
@@ -99,6 +109,28 @@ void TTrayMenu::ShowCommands() {
     MnResume->setEnabled(c.Resume);
     MnPause->setEnabled(c.Pause);
     MnStop->setEnabled(c.Stop);
+}
+
+void TTrayMenu::ShowRecordingState() {
+    const TRecordingPhase phase = FSession.Phase();
+    const bool running = phase == TRecordingPhase::Recording || phase == TRecordingPhase::Paused;
+    if (!running)
+        FProgressText.clear();
+    QString tip = QStringLiteral("Marowen");
+    if (running) {
+        tip += QStringLiteral(" - ") +
+               (phase == TRecordingPhase::Paused ? FPausedCaption : FRecordingCaption);
+        if (!FProgressText.isEmpty())
+            tip += u' ' + FProgressText;
+    }
+    TrayIcon1->setToolTip(tip);
+    const TRecordingPhase shown = running ? phase : TRecordingPhase::Ready;
+    if (shown == FIconPhase)
+        return;
+    FIconPhase = shown;
+    TrayIcon1->setIcon(ProgramIcon(!running                           ? TIconState::Idle
+                                   : phase == TRecordingPhase::Paused ? TIconState::Paused
+                                                                      : TIconState::Recording));
 }
 
 void TTrayMenu::TrayIcon1MouseUp() {

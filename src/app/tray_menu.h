@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/recording_state.h"
 #include "lang/text_registration.h"
 
 #include <QObject>
@@ -12,7 +13,8 @@ class TFmMain;
 class TRecordingSession;
 
 // The main window's notification-area icon and its menu: show the main window, pause, resume
-// and stop the session's recording, end the program. The items follow the session's commands.
+// and stop the session's recording, end the program. The items follow the session's commands;
+// the icon and its tooltip show whether a recording runs or is paused, with its time and size.
 // The icon is shown from creation to destruction; any click on it opens the menu at the
 // pointer. UI thread only.
 class TTrayMenu : public QObject {
@@ -49,6 +51,8 @@ private:
     void ShowItemTexts();
     // Resume, Pause and Stop as the session accepts them now.
     void ShowCommands();
+    // The icon and tooltip for the session's phase and last progress text.
+    void ShowRecordingState();
 
     TFmMain* FMain;
     TRecordingSession& FSession;
@@ -58,4 +62,8 @@ private:
     QString FStopCaption;
     QString FPauseShortcut;
     QString FStopShortcut;
+    QString FRecordingCaption;
+    QString FPausedCaption;
+    QString FProgressText;
+    TRecordingPhase FIconPhase = TRecordingPhase::Ready;
 };

@@ -19,6 +19,8 @@ const QStringList& ChineseTextLines() {
         QStringLiteral(u"//--"),
         QStringLiteral(u"TrayMenu\\ShowMainWindow=显示主窗口"),
         QStringLiteral(u"TrayMenu\\ExitProgram=退出程序"),
+        QStringLiteral(u"TrayMenu\\Recording=录制中"),
+        QStringLiteral(u"TrayMenu\\Paused=已暂停"),
         QStringLiteral(u"MainWindow\\MainMenu\\Help=帮助(&H)"),
         QStringLiteral(u"MainWindow\\MainMenu\\Help\\Help=帮助(&H)"),
         QStringLiteral(u"MainWindow\\MainMenu\\Help\\About=关于(&A)"),

@@ -6,6 +6,7 @@
 #include "app/fm_main.h"
 #include "app/platform_hotkey_claims.h"
 #include "app/program.h"
+#include "app/program_icon.h"
 #include "app/qt_print.h"
 #include "app/tray_menu.h"
 #include "control/completion_window.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -116,6 +118,12 @@ protected:
         return {t.MnResume->isEnabled(), t.MnPause->isEnabled(), t.MnStop->isEnabled()};
     }
     // What the menu shows when it opens.
+    // The tray icon's tooltip, and whether its icon is the idle program icon.
+    QString TrayTip() const { return FMain->Tray->TrayIcon1->toolTip(); }
+    bool TrayIconIdle() const {
+        return FMain->Tray->TrayIcon1->icon().pixmap(32).toImage() ==
+               ProgramIcon().pixmap(32).toImage();
+    }
     TTrayItems TrayWhenOpened() const {
         Q_EMIT FMain->Tray->PMTray->aboutToShow();
         return Tray();
@@ -197,6 +205,9 @@ TEST_F(ProgramHotkeysTest, FullScreenRecordingControlledByHotkeys) {
     EXPECT_EQ(TTrayMenu::ShortcutOf(FMain->Tray->MnPause), u"F2"_s);
     EXPECT_EQ(TTrayMenu::ShortcutOf(FMain->Tray->MnResume), u"F2"_s);
     EXPECT_EQ(TTrayMenu::ShortcutOf(FMain->Tray->MnStop), u"F3"_s);
+    // The tray says that a recording runs, the toolbar being below the screen.
+    EXPECT_TRUE(TrayTip().startsWith(u"Marowen - 录制中"_s)) << TrayTip().toStdString();
+    EXPECT_FALSE(TrayIconIdle());
     // MAROWEN_SCREENSHOT_DIR keeps a picture of the open menu.
     if (const QString dir = qEnvironmentVariable("MAROWEN_SCREENSHOT_DIR"); !dir.isEmpty()) {
         FMain->Tray->PMTray->popup(QPoint(1600, 850));
@@ -224,6 +235,11 @@ TEST_F(ProgramHotkeysTest, FullScreenRecordingControlledByHotkeys) {
         ASSERT_TRUE(WaitForPhase(s.After));
         EXPECT_EQ(Tray(), s.Tray);
         EXPECT_EQ(FSession->Job().Paused(), s.After == TRecordingPhase::Paused);
+        // With the time and size the toolbar shows.
+        EXPECT_TRUE(TrayTip().startsWith(s.After == TRecordingPhase::Paused
+                                             ? u"Marowen - 已暂停 00:00:0"_s
+                                             : u"Marowen - 录制中 00:00:0"_s))
+            << TrayTip().toStdString();
         QTest::qWait(400);
     }
     FOther.SetLocks(true, true);
@@ -233,6 +249,8 @@ TEST_F(ProgramHotkeysTest, FullScreenRecordingControlledByHotkeys) {
     EXPECT_EQ(Completed, 1);
     EXPECT_EQ(Phase(), TRecordingPhase::Ended);
     EXPECT_EQ(Tray(), (TTrayItems{false, false, false}));
+    EXPECT_EQ(TrayTip(), u"Marowen"_s);
+    EXPECT_TRUE(TrayIconIdle());
     EXPECT_TRUE(FMain->isVisible());
     FOther.SetLocks(false, false);
     EXPECT_TRUE(FreeForOthers(2));
