@@ -13,7 +13,7 @@ const QStringList& ChineseTextLines() {
         QStringLiteral(u"Public\\AudioInputDevices=音频输入设备:"),
         QStringLiteral(u"Public\\More=更多..."),
         QStringLiteral(u"Public\\Configure=配置"),
-        QStringLiteral(u"Public\\WindowsDefaultDevices=Windows默认设备"),
+        QStringLiteral(u"Public\\WindowsDefaultDevices=系统默认设备"),
         QStringLiteral(u"Public\\Disble=禁用"),
         QStringLiteral(u"Public\\ErrorCode=错误代码"),
         QStringLiteral(u"//--"),

@@ -215,7 +215,7 @@ void TFmVideoSettings::CreateGeneralPage() {
     LabelFPS = MakeLabel(QStringLiteral("fps"), p, 374, 52, 80);
     LabelOutputFrameSize = MakeLabel(QStringLiteral("Output Frame Size:"), p, 10, 92, 100);
     ComboBoxVideoSize = MakeList(VideoSizeRows(), p, 112, 88, 250);
-    Label1 = MakeLabel(QStringLiteral(u"非自动会占用较多CPU速度，建议使用自 动选项。"), p, 112, 112,
+    Label1 = MakeLabel(QStringLiteral(u"非自动会占用较多CPU速度，建议使用自动选项。"), p, 112, 112,
                        340);
     QPalette red = Label1->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));

@@ -56,7 +56,7 @@ int AudioRowOfValue(const QStringList& rows, const QString& value) {
     else if (value == AudioValueDisabled)
         text = QStringLiteral(u"禁用");
     else if (value == AudioValueDefault)
-        text = QStringLiteral(u"Windows默认设备");
+        text = QStringLiteral(u"系统默认设备");
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (rows.at(i).compare(text, Qt::CaseInsensitive) == 0)
             return int(i);

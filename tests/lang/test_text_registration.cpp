@@ -87,8 +87,8 @@ TEST(AudioInputRowTexts, RowsAfterAnApplication) {
     const QList<TCase> cases = {
         {{}, {}},
         {{u"None"_s}, {u"无"_s}},
-        {{u"WindowsDefaultDevices"_s, u"Disble"_s}, {u"Windows默认设备"_s, u"禁用"_s}},
-        {{u"Mic"_s, u"x"_s, u"y"_s}, {u"Mic"_s, u"Windows默认设备"_s, u"禁用"_s}},
+        {{u"WindowsDefaultDevices"_s, u"Disble"_s}, {u"系统默认设备"_s, u"禁用"_s}},
+        {{u"Mic"_s, u"x"_s, u"y"_s}, {u"Mic"_s, u"系统默认设备"_s, u"禁用"_s}},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(AudioInputRowTexts(c.Rows), c.Expected) << c.Rows.join(u',').toStdString();

@@ -92,7 +92,7 @@ TEST(BuiltInTexts, PublicTextsComeFromTheTable) {
     const TPublicTexts english;
     const TPublicTexts chinese = TPublicTexts::Lookup(TTextTable(ChineseTextLines()));
     EXPECT_EQ(chinese.Ok, u"确定"_s);
-    EXPECT_EQ(chinese.WindowsDefaultDevices, u"Windows默认设备"_s);
+    EXPECT_EQ(chinese.WindowsDefaultDevices, u"系统默认设备"_s);
     EXPECT_EQ(chinese.Disble, u"禁用"_s);
     EXPECT_EQ(chinese.ErrorCode, u"错误代码"_s);
 

@@ -159,7 +159,7 @@ TEST_F(SettingsDialogTest, GeneralDefaultButtonAndSizeHint) {
     const auto d = Open();
     EXPECT_FALSE(d->BtnGeneralDefault->isEnabled());
     EXPECT_TRUE(d->Label1->isHidden());
-    EXPECT_EQ(d->Label1->text(), u"非自动会占用较多CPU速度，建议使用自 动选项。"_s);
+    EXPECT_EQ(d->Label1->text(), u"非自动会占用较多CPU速度，建议使用自动选项。"_s);
 
     d->ComboBoxVideoSize->setCurrentText(u"640*480 (VGA)"_s);
     EXPECT_TRUE(d->BtnGeneralDefault->isEnabled());

@@ -73,7 +73,7 @@ TEST(AudioInputList, BuiltListFollowsTheSystemVersion) {
 }
 
 TEST(AudioInputList, RowToValue) {
-    const QStringList shown = {u"Mic"_s, u"Monitor"_s, u"Windows默认设备"_s, u"禁用"_s};
+    const QStringList shown = {u"Mic"_s, u"Monitor"_s, u"系统默认设备"_s, u"禁用"_s};
     struct Case {
         QStringList rows;
         int selected;
@@ -95,7 +95,7 @@ TEST(AudioInputList, RowToValue) {
 }
 
 TEST(AudioInputList, StoredValueSelectsItsRow) {
-    const QStringList shown = {u"Mic"_s, u"Monitor"_s, u"Windows默认设备"_s, u"禁用"_s};
+    const QStringList shown = {u"Mic"_s, u"Monitor"_s, u"系统默认设备"_s, u"禁用"_s};
     struct Case {
         QStringList rows;
         QString value;

@@ -122,7 +122,7 @@ TEST_F(RecordDialogTest, DialogsShowTheBuiltInTextsAtTheirSize) {
         EXPECT_EQ(c.dialog->BtnStart->text(), u"开始"_s);
         EXPECT_EQ(c.dialog->BtnCancel->text(), u"取消"_s);
         EXPECT_EQ(c.dialog->AudioRows(), (QStringList{u"Mic"_s, u"Monitor of Null Output"_s,
-                                                      u"Windows默认设备"_s, u"禁用"_s}));
+                                                      u"系统默认设备"_s, u"禁用"_s}));
         // Every control lies inside the client area.
         for (QWidget* child : c.dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             EXPECT_TRUE(QRect(0, 0, 338, 235).contains(child->geometry()))
