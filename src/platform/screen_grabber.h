@@ -87,6 +87,9 @@ public:
     virtual bool IsWindow(TWindowHandle window) = 0;
     // Marks one of the program's own overlay windows so that WindowAtPoint looks through it.
     virtual bool MarkAsOwnOverlay(TWindowHandle window) = 0;
+    // The desktop's root window, which WindowAtPoint gives where no other window is; NoWindow
+    // where windows have no tree.
+    virtual TWindowHandle RootWindow() { return NoWindow; }
 
     // Whether pictures come from a screen-cast session that StartCapture opens (the desktop
     // may ask the user; ScreenSize and PrimaryMonitor are known after it); false: the screen

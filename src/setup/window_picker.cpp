@@ -133,6 +133,12 @@ void TWindowPicker::Track(const QPoint& cursor) {
     const TWindowHandle window = FGrabber->WindowAtPoint(cursor.x(), cursor.y());
     if (window == NoWindow || IsOwnWindow(window))
         return;
+    // The empty desktop is no window to record: nothing is picked there.
+    if (window == FGrabber->RootWindow()) {
+        FPicked = NoWindow;
+        FFrame.hide();
+        return;
+    }
     TScreenRect rect;
     if (!FGrabber->WindowRect(window, rect))
         return;

@@ -30,8 +30,9 @@ public:
     // picked window. It also becomes RecordWindowHandle and the settings file is saved
     // (a failed save is shown in a message box); the caller shows it in its edit. The frame
     // stays shown around the picked window; the windows come back, the dialog in front.
-    // Nothing when no window was found or the pointer could not be taken (said in a message
-    // box; nothing changed), or a picking is already running.
+    // Nothing when no window was found (the release was on the empty desktop) or the pointer
+    // could not be taken (said in a message box; nothing changed), or a picking is already
+    // running.
     std::optional<TWindowHandle> RunWindowPicking(QWidget* dialogToHide);
 
     // Set by the release that ends the picking.

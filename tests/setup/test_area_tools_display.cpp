@@ -376,6 +376,15 @@ TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing)
     EXPECT_FALSE(IsOwnWindow(*picked));
     EXPECT_NE(*picked, TWindowHandle(FAreaFrame->winId()));
 
+    // The empty desktop is no window: a release there picks nothing, even after the pointer
+    // passed over the target, and the stored window stays.
+    picked = PickDriven([] {
+        Xdo({"mousemove", "850", "400", "mousemove", "300", "900", "mousedown", "1", "mouseup",
+             "1"});
+    });
+    EXPECT_FALSE(picked);
+    EXPECT_EQ(Options().RecordWindowHandle, target.Handle());
+
     EXPECT_EQ(target.ClicksReceived(), 0);
     EXPECT_TRUE(FMessages.empty());
 }
