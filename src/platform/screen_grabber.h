@@ -89,7 +89,7 @@ public:
     virtual bool MarkAsOwnOverlay(TWindowHandle window) = 0;
     // The desktop's root window, which WindowAtPoint gives where no other window is; NoWindow
     // where windows have no tree.
-    virtual TWindowHandle RootWindow() { return NoWindow; }
+    virtual TWindowHandle DesktopWindow() { return NoWindow; }
 
     // Whether pictures come from a screen-cast session that StartCapture opens (the desktop
     // may ask the user; ScreenSize and PrimaryMonitor are known after it); false: the screen

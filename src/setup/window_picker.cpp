@@ -134,7 +134,7 @@ void TWindowPicker::Track(const QPoint& cursor) {
     if (window == NoWindow || IsOwnWindow(window))
         return;
     // The empty desktop is no window to record: nothing is picked there.
-    if (window == FGrabber->RootWindow()) {
+    if (window == FGrabber->DesktopWindow()) {
         FPicked = NoWindow;
         FFrame.hide();
         return;

@@ -175,7 +175,7 @@ TEST(ScreenGrabber, WindowAtPointLooksThroughOwnOverlays) {
     // Where there is no window, the root window.
     const TWindowHandle root = grabber->WindowAtPoint(1500, 900);
     EXPECT_NE(root, NoWindow);
-    EXPECT_EQ(root, grabber->RootWindow());
+    EXPECT_EQ(root, grabber->DesktopWindow());
     ASSERT_TRUE(grabber->WindowRect(root, rect));
     EXPECT_EQ(QSize(rect.Width, rect.Height), grabber->ScreenSize());
 }

@@ -32,7 +32,7 @@ public:
     bool WindowRect(TWindowHandle window, TScreenRect& rect) override;
     bool IsWindow(TWindowHandle window) override;
     bool MarkAsOwnOverlay(TWindowHandle window) override;
-    TWindowHandle RootWindow() override { return FDisplay ? TWindowHandle(FRoot) : NoWindow; }
+    TWindowHandle DesktopWindow() override { return FDisplay ? TWindowHandle(FRoot) : NoWindow; }
 
     // Name of the property that marks the program's overlay windows.
     static constexpr const char* OverlayPropertyName = "_MAROWEN_OVERLAY";
