@@ -371,10 +371,9 @@ TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing)
     ASSERT_TRUE(picked);
     EXPECT_EQ(*picked, target.Handle());
     EXPECT_NE(*picked, TWindowHandle(own.winId()));
+    // Through our frame's ring, beneath which lies the empty desktop: nothing.
     picked = PickDriven([] { Xdo({"mousemove", "799", "400", "click", "1"}); });
-    ASSERT_TRUE(picked);
-    EXPECT_FALSE(IsOwnWindow(*picked));
-    EXPECT_NE(*picked, TWindowHandle(FAreaFrame->winId()));
+    EXPECT_FALSE(picked) << *picked;
 
     // The empty desktop is no window: a release there picks nothing, even after the pointer
     // passed over the target, and the stored window stays.
