@@ -9,8 +9,8 @@
 //                                       frame as rgb24 to standard output
 //   bench_desktop_content --read-codes  read 256x16 gray pictures (the cells) from standard
 //                                       input and print the frame number of each
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRasterWindow>
@@ -97,8 +97,9 @@ void Paint(QPainter& p, int frame) {
     p.setPen(Qt::white);
     const int seconds = frame / Rate;
     p.drawText(Width - 90, Height - 14,
-               QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QChar('0')).arg(seconds % 60, 2,
-                                                                                 10, QChar('0')));
+               QStringLiteral("%1:%2")
+                   .arg(seconds / 60, 2, 10, QChar('0'))
+                   .arg(seconds % 60, 2, 10, QChar('0')));
 
     for (int bit = 0; bit < CodeBits; ++bit) {
         const bool on = (frame >> (CodeBits - 1 - bit)) & 1;

@@ -44,6 +44,20 @@ TEST_F(EncoderErrors, LoadAVLibNamesWhatIsMissing) {
             EXPECT_TRUE(lacking.LastErrMsg().contains(s))
                 << c.format << ": " << lacking.LastErrMsg().toStdString();
     }
+    // H.264 needs libx264 in place of the format's own video encoder.
+    for (const char* format : {"MP4", "MOV", "FLV"}) {
+        TFFEncoder noX264;
+        noX264.SetUnavailableForTesting({"libx264"});
+        EXPECT_FALSE(noX264.LoadAVLib(QString(), format, "libx264")) << format;
+        EXPECT_TRUE(noX264.LastErrMsg().contains("encoder libx264"))
+            << noX264.LastErrMsg().toStdString();
+        EXPECT_TRUE(noX264.LoadAVLib(QString(), format)) << format;
+    }
+    TFFEncoder noMpeg4;
+    noMpeg4.SetUnavailableForTesting({"mpeg4"});
+    EXPECT_TRUE(noMpeg4.LoadAVLib(QString(), "MOV", "libx264"))
+        << noMpeg4.LastErrMsg().toStdString();
+    EXPECT_FALSE(noMpeg4.LoadAVLib(QString(), "MOV"));
     // A success for one format does not cover the next one.
     TFFEncoder both;
     both.SetUnavailableForTesting({"libmp3lame"});
