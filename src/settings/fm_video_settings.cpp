@@ -209,6 +209,7 @@ void TFmVideoSettings::CreateGeneralPage() {
     PageControl->addTab(TabGeneral, QStringLiteral("General"));
     GroupBoxGeneral = new QGroupBox(TabGeneral);
     // The codec row sits under the file format; the rows below it move down by one row pitch.
+    // Its list reaches the panel's right edge, so that the H.264 row's text shows whole.
     constexpr int codecRow = 40;
     QWidget* p = PanelOf(GroupBoxGeneral, 374 + kButtonWidth, 208 + codecRow + kButtonHeight);
 
@@ -218,7 +219,7 @@ void TFmVideoSettings::CreateGeneralPage() {
     ComboBoxVideoCodec = MakeList({QStringLiteral("Standard codec"),
                                    QStringLiteral("H.264 (smaller files that browsers and phones "
                                                   "play)")},
-                                  p, 112, 48, 250);
+                                  p, 112, 48, 374 + kButtonWidth - 112);
     LabelVideoCodecMissing = MakeLabel(
         QStringLiteral("H.264 needs the libx264 encoder, which the FFmpeg libraries lack."), p, 112,
         72, 340);
