@@ -126,6 +126,34 @@ TEST_F(EncoderErrors, SetOutputFailsWithAMessageAndLeavesNoFile) {
     }
 }
 
+// The video encoder's own options: one it does not know, or a value it refuses, fails the
+// output with the option named.
+TEST_F(EncoderErrors, VideoEncoderOptionsItRefusesAreNamed) {
+    const struct {
+        QString Options;
+        QStringList Said;
+    } cases[] = {
+        {"-c:v mpeg4 -preset fast", {"mpeg4", "does not take the option -preset"}},
+        {"-c:v mpeg4 -pix_fmt yuv444p", {"mpeg4", "yuv444p", "-pix_fmt"}},
+        {"-c:v libx264 -preset sluggish", {"libx264", "-preset sluggish"}},
+        {"-c:v libx264 -profile:v main -pix_fmt yuv444p", {"libx264", "-profile:v main"}},
+    };
+    for (const auto& c : cases) {
+        TTestFrameSource source;
+        TFFEncoder encoder;
+        const int task =
+            encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 64, 48));
+        ASSERT_EQ(task, 0) << encoder.LastErrMsg().toStdString();
+        const QString file = Dir->filePath("refused.mp4");
+        EXPECT_LT(encoder.SetOutput(task, file, OutputOptions(c.Options)), 0)
+            << c.Options.toStdString();
+        for (const QString& said : c.Said)
+            EXPECT_TRUE(encoder.LastErrMsg().contains(said))
+                << c.Options.toStdString() << ": " << encoder.LastErrMsg().toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
 // An output that may replace a file (the user chose it in a save dialog).
 TEST_F(EncoderErrors, AReplacedFileIsKeptUntilTheTaskWrites) {
     const QString out = Dir->filePath("kept.mp3");
