@@ -365,18 +365,23 @@ TEST_F(MarowenRecord, AReachedSizeLimitStopsTheRecording) {
     TNoiseWindow noise(area);
     noise.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
-    const QString file = File("limit.wmv");
-    const TRun run = RunRecorder({"--area", "300,300,640,480", "--rate", "25", "--audio", "None",
-                                  "--limit-size", "1", "--output", file},
-                                 FConfig, {}, 20000);
-    ASSERT_TRUE(run.Finished) << "the limit ends the recording by itself";
-    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    const qint64 size = QFileInfo(file).size();
-    EXPECT_GE(size, 1024 * 1024);
-    EXPECT_LT(size, 3 * 1024 * 1024) << "stopped at the first report over the limit";
-    const TProbe probe = Probe(file);
-    ASSERT_TRUE(probe.Opened);
-    EXPECT_GT(probe.Duration(), 0.3);
+    // The classic codec, and H.264, whose MP4 is counted while it is written in fragments.
+    for (const auto& [name, codec] : {std::pair{"limit.wmv", "classic"}, {"limit.mp4", "h264"}}) {
+        SCOPED_TRACE(name);
+        const QString file = File(name);
+        const TRun run =
+            RunRecorder({"--area", "300,300,640,480", "--rate", "25", "--audio", "None", "--codec",
+                         codec, "--limit-size", "1", "--output", file},
+                        FConfig, {}, 20000);
+        ASSERT_TRUE(run.Finished) << "the limit ends the recording by itself";
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const qint64 size = QFileInfo(file).size();
+        EXPECT_GE(size, 1024 * 1024);
+        EXPECT_LT(size, 3 * 1024 * 1024) << "stopped at the first report over the limit";
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        EXPECT_GT(probe.Duration(), 0.3);
+    }
 }
 
 TEST_F(MarowenRecord, ListsTheReservedSoundValuesAndTheDevices) {
