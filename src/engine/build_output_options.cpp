@@ -15,8 +15,8 @@ constexpr int KeyframeSeconds = 2;
 
 // libx264 as a screen recorder wants it: a preset that keeps 1080p real-time on two cores;
 // constant quality, so the still parts of a screen cost next to nothing; no look-ahead and no
-// B-frames (zerolatency), so every frame sent is written at once and nothing is held back at a
-// pause or lost in a crash; 4:2:0 and the High profile, which every player takes.
+// B-frames (zerolatency), so every frame comes back encoded at once and the encoder holds
+// nothing back at a pause or a crash; 4:2:0 and the High profile, which every player takes.
 QStringList H264VideoPieces(int frameRate) {
     return {"-c:v libx264", "-preset veryfast", "-tune zerolatency", "-crf 23",
             "-profile:v high", "-pix_fmt yuv420p",
