@@ -52,7 +52,9 @@ constexpr int kWindowWidth = 400;
 
 TFmMain::TFmMain(TRecordingSession& session, QWidget* parent)
     : QMainWindow(parent), FSession(session),
-      FLaunchShell(std::make_unique<TMainWindowLaunchShell>(*this)) {
+      FLaunchShell(std::make_unique<TMainWindowLaunchShell>(*this)),
+      FSettings(Options(), QString()), // its file is named by the start-up (FormCreate)
+      FRecordSetup{FSettings, FAreaTools, Runtime(), FLaunchShell.get()} {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Marowen"));
@@ -61,14 +63,10 @@ TFmMain::TFmMain(TRecordingSession& session, QWidget* parent)
     RegisterTexts();
     FormCreate();
     CreateTrayAndExit();
-    SetLaunchShell(FLaunchShell.get());
     connect(&FSession, &TRecordingSession::Ended, this, &TFmMain::RecordingEnded);
 }
 
-TFmMain::~TFmMain() {
-    if (LaunchShell() == FLaunchShell.get())
-        SetLaunchShell(nullptr);
-}
+TFmMain::~TFmMain() = default;
 
 void TFmMain::CreateControls() {
     auto* client = new QWidget(this);
@@ -141,6 +139,7 @@ void TFmMain::RegisterTexts() {
 void TFmMain::FormCreate() {
     // Folders, the settings file name and the watermark font, as marowen-record sets them.
     PrepareSettings(font(), true);
+    FSettings.SetFileName(Runtime().SettingsFileName);
 
     // 2.
     MnMoreFunction->menuAction()->setVisible(true);
@@ -311,7 +310,7 @@ void TFmMain::ShowError(const QString& text) {
 // The texts stay: the tray menu keeps showing them, and the next full-screen dialog releases
 // them again, which does nothing for a key that is not held.
 void TFmMain::ReleaseRecordingHotkeys() {
-    if (IHotkeyClaims* claims = HotkeyClaims()) {
+    if (IHotkeyClaims* claims = FRecordSetup.Hotkeys) {
         claims->ReleaseHotkey(PauseHotkeyStr);
         claims->ReleaseHotkey(StopHotkeyStr);
     }
@@ -340,19 +339,19 @@ void TFmMain::CheckDiskSpace() {
 
 // The record buttons launch the record-mode dialogs.
 void TFmMain::BtnRecordAreaClick() {
-    LaunchRecording(TRecordMode::Area, FSession);
+    LaunchRecording(TRecordMode::Area, FSession, FRecordSetup);
 }
 
 void TFmMain::BtnRecordWindowClick() {
-    LaunchRecording(TRecordMode::Window, FSession);
+    LaunchRecording(TRecordMode::Window, FSession, FRecordSetup);
 }
 
 void TFmMain::BtnRecordScreenClick() {
-    LaunchRecording(TRecordMode::FullScreen, FSession);
+    LaunchRecording(TRecordMode::FullScreen, FSession, FRecordSetup);
 }
 
 void TFmMain::BtnRecordCameraClick() {
-    LaunchRecording(TRecordMode::Camera, FSession);
+    LaunchRecording(TRecordMode::Camera, FSession, FRecordSetup);
 }
 
 void TFmMain::BtnViewVideoFileClick() {
@@ -361,7 +360,7 @@ void TFmMain::BtnViewVideoFileClick() {
 
 // Opens the settings dialog.
 void TFmMain::BtnSettingsClick() {
-    ShowVideoSettingsDialog(this);
+    ShowVideoSettingsDialog(this, FSettings, Runtime());
 }
 
 void TFmMain::BtnExitClick() {
@@ -380,7 +379,7 @@ void TFmMain::MnAboutClick() {
 
 // Opens the ringtone maker.
 void TFmMain::MnRingMakeClick() {
-    auto* ringMake = new TFmRingMake(this);
+    auto* ringMake = new TFmRingMake(Runtime().LibAVDir, this);
     ringMake->exec();
     delete ringMake;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "lang/text_registration.h"
+#include "options/settings_store.h"
+#include "setup/area_tool_hooks.h"
+#include "setup/record_setup.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -30,6 +33,18 @@ public:
 
     explicit TFmMain(TRecordingSession& session, QWidget* parent = nullptr);
     ~TFmMain() override;
+
+    // The hooks of the area frame and the picking tools that its record dialogs use; the
+    // program fills them once those windows exist.
+    TAreaTools& AreaToolHooks() { return FAreaTools; }
+    // The settings its windows change and save.
+    TSettingsStore& Settings() { return FSettings; }
+    // The program's claims on global hotkeys (null: none), which outlive the window: the
+    // full-screen launch claims its keys there and the window gives them back.
+    void UseHotkeyClaims(IHotkeyClaims* claims) { FRecordSetup.Hotkeys = claims; }
+    IHotkeyClaims* HotkeyClaims() const { return FRecordSetup.Hotkeys; }
+    // What its record dialogs are built with.
+    const TRecordSetup& RecordSetup() const { return FRecordSetup; }
 
     // Shows the window in front and active; a hidden window (during a recording) stays hidden.
     void BringToFront();
@@ -114,6 +129,10 @@ private:
 
     TRecordingSession& FSession;
     std::unique_ptr<TMainWindowLaunchShell> FLaunchShell;
+    TSettingsStore FSettings;
+    TAreaTools FAreaTools;
+    // What the record buttons' launches use.
+    TRecordSetup FRecordSetup;
     TTextRegistration FTexts;
     bool FCentred = false;
     // The exit choice is open.

@@ -57,6 +57,6 @@ int main(int argc, char* argv[]) {
     TRecordingRecovery recovery;
     recovery.Start(&main);
     const int result = app.exec();
-    UninstallGlobalHotkeys();
+    UninstallGlobalHotkeys(main);
     return result;
 }

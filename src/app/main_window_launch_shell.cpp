@@ -1,6 +1,7 @@
 #include "app/main_window_launch_shell.h"
 
 #include "app/fm_main.h"
+#include "options/runtime_values.h"
 #include "settings/fm_video_settings.h"
 
 QWidget* TMainWindowLaunchShell::MainWindow() {
@@ -28,5 +29,5 @@ bool TMainWindowLaunchShell::CanOpenSettings() {
 }
 
 void TMainWindowLaunchShell::OpenSettings(QWidget* owner) {
-    ShowVideoSettingsDialog(owner);
+    ShowVideoSettingsDialog(owner, FMain.Settings(), Runtime());
 }

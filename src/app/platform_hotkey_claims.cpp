@@ -29,18 +29,18 @@ std::unique_ptr<TPlatformHotkeyClaims>& InstalledClaims() {
 } // namespace
 
 void InstallGlobalHotkeys(TFmMain& main) {
-    UninstallGlobalHotkeys();
+    UninstallGlobalHotkeys(main);
     std::unique_ptr<IGlobalHotkeys> hotkeys = CreateGlobalHotkeys();
     if (!hotkeys)
         return;
     hotkeys->SetPressedHandler(
         [&main](int modifiers, int virtualKey) { main.MyHotKey(modifiers, virtualKey); });
     InstalledClaims() = std::make_unique<TPlatformHotkeyClaims>(std::move(hotkeys));
-    SetHotkeyClaims(InstalledClaims().get());
+    main.UseHotkeyClaims(InstalledClaims().get());
 }
 
-void UninstallGlobalHotkeys() {
-    if (HotkeyClaims() == InstalledClaims().get())
-        SetHotkeyClaims(nullptr);
+void UninstallGlobalHotkeys(TFmMain& main) {
+    if (main.HotkeyClaims() == InstalledClaims().get())
+        main.UseHotkeyClaims(nullptr);
     InstalledClaims().reset();
 }

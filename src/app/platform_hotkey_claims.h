@@ -22,8 +22,8 @@ private:
     std::unique_ptr<IGlobalHotkeys> FHotkeys;
 };
 
-// Installs the platform's claims (SetHotkeyClaims) with presses going to `main`'s MyHotKey;
-// without a display nothing can be claimed. UI thread.
+// Gives `main` the platform's claims, with presses going to its MyHotKey; without a display
+// nothing can be claimed. UI thread.
 void InstallGlobalHotkeys(TFmMain& main);
-// Gives back every claimed key and uninstalls the claims. UI thread.
-void UninstallGlobalHotkeys();
+// Gives back every claimed key and takes the claims from `main`. UI thread.
+void UninstallGlobalHotkeys(TFmMain& main);

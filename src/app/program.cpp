@@ -8,42 +8,27 @@
 #include "setup/area_frame.h"
 #include "setup/area_selection_tool.h"
 #include "setup/area_tool_wiring.h"
-#include "setup/area_tools.h"
 #include "setup/fm_select_area.h"
 #include "setup/window_picker.h"
 #include "widgets/message_box.h"
 
-namespace {
-
-// The area frame and the selection tools keep their own references for the record dialogs.
-template <typename TWindow> void Create(TWindow*& reference) {
-    reference = new TWindow;
-}
-
-template <typename TWindow> void Destroy(TWindow*& reference) {
-    delete reference;
-    reference = nullptr;
-}
-
-} // namespace
-
 TProgram::TProgram() {
     FSession = std::make_unique<TRecordingSession>();
     FMain = std::make_unique<TFmMain>(*FSession);
-    SetAreaToolsMainWindow(FMain.get());
-    Create(AreaSelectionTool);
-    Create(AreaFrame);
-    ConnectAreaToolHooks();
+    FAreaSelection = std::make_unique<TAreaSelectionTool>(FMain.get());
+    FAreaFrame = std::make_unique<TAreaFrame>();
     FBorder = std::make_unique<TFmRecordBorder>();
     FPreview = std::make_unique<TFmCameraPreview>();
     FToolBar = std::make_unique<TFmToolBar>(*FSession, *FBorder, *FPreview);
-    Create(WindowPicker);
-    Create(FmSelectArea);
+    FWindowPicker = std::make_unique<TWindowPicker>(FMain->Settings(), *FAreaFrame, FMain.get());
+    FSelectionOverlay = std::make_unique<TFmSelectArea>();
+    FAreaSelection->Join(*FAreaFrame, *FSelectionOverlay);
+    ConnectAreaToolHooks(FMain->AreaToolHooks(), *FAreaFrame, *FAreaSelection, *FWindowPicker);
 
     // The area frame makes way for the recording it chose.
-    auto hideAreaFrame = [] {
-        if (AreaFrame && AreaFrame->isVisible())
-            AreaFrame->hide();
+    auto hideAreaFrame = [frame = FAreaFrame.get()] {
+        if (frame->isVisible())
+            frame->hide();
     };
     QObject::connect(FSession.get(), &TRecordingSession::Starting, FMain.get(), hideAreaFrame);
     QObject::connect(FSession.get(), &TRecordingSession::Progress, FMain.get(), hideAreaFrame);
@@ -53,15 +38,17 @@ TProgram::TProgram() {
                      });
 }
 
+// The hooks refer to the tool windows: they go before the tools do, the main window last but
+// the session.
 TProgram::~TProgram() {
-    Destroy(FmSelectArea);
-    Destroy(WindowPicker);
+    FMain->AreaToolHooks() = TAreaTools();
+    FSelectionOverlay.reset();
+    FWindowPicker.reset();
     FToolBar.reset();
     FPreview.reset();
     FBorder.reset();
-    Destroy(AreaFrame);
-    Destroy(AreaSelectionTool);
-    SetAreaToolsMainWindow(nullptr);
+    FAreaFrame.reset();
+    FAreaSelection.reset();
     FMain.reset();
     FSession.reset();
 }
@@ -74,14 +61,9 @@ QStringList TProgram::WindowNames() {
 }
 
 QStringList TProgram::ExistingWindows() const {
-    const bool exist[] = {bool(FMain),
-                          AreaSelectionTool != nullptr,
-                          AreaFrame != nullptr,
-                          bool(FBorder),
-                          bool(FPreview),
-                          bool(FToolBar),
-                          WindowPicker != nullptr,
-                          FmSelectArea != nullptr};
+    const bool exist[] = {bool(FMain),         bool(FAreaSelection),   bool(FAreaFrame),
+                          bool(FBorder),       bool(FPreview),         bool(FToolBar),
+                          bool(FWindowPicker), bool(FSelectionOverlay)};
     const QStringList names = WindowNames();
     QStringList existing;
     for (qsizetype i = 0; i < names.size(); ++i) {

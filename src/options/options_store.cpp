@@ -137,14 +137,16 @@ void LoadOptions() {
 }
 
 void SaveOptions() {
-    const QString& fileName = Runtime().SettingsFileName;
+    SaveOptionsTo(Options(), Runtime().SettingsFileName);
+}
+
+void SaveOptionsTo(const TOptions& o, const QString& fileName) {
     TIniStore ini;
     // A file that exists but cannot be read is not replaced: its contents would be lost.
     if (!ini.Load(fileName) && QFileInfo::exists(fileName) &&
         QFileInfo(fileName).size() <= TIniStore::MaxFileBytes)
         throw EOptionsError(QStringLiteral("Unable to write to %1").arg(fileName));
 
-    const TOptions& o = Options();
     const auto integer = [&](const char* key, int32_t v) {
         ini.WriteString(kSection, QLatin1String(key), QString::number(v));
     };

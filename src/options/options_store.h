@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+struct TOptions;
+
 // Reads section "General" of Runtime().SettingsFileName into Options(): every field but
 // RecordMode and CursorCapture, with the defaults and corrections of the record; then, when
 // Runtime().WatermarkFont exists, applies WMark_TextFontInfo to it. A missing or damaged file
@@ -11,3 +15,6 @@ void LoadOptions();
 // old or the new one. Throws EOptionsError("Unable to write to <path>") on failure; the record
 // is never changed. UI thread only.
 void SaveOptions();
+
+// Writes every field of `options` to section "General" of `fileName` in the same way.
+void SaveOptionsTo(const TOptions& options, const QString& fileName);

@@ -1,6 +1,5 @@
 #include "ringtone/fm_ring_make.h"
 
-#include "options/runtime_values.h"
 #include "platform/file_manager.h"
 #include "ringtone/ring_make_rules.h"
 #include "ringtone/ring_track_bar.h"
@@ -18,6 +17,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -64,7 +64,8 @@ QString NewPartFileName(const QString& ATarget) {
 
 } // namespace
 
-TFmRingMake::TFmRingMake(QWidget* parent) : QDialog(parent) {
+TFmRingMake::TFmRingMake(QString libAVDir, QWidget* parent)
+    : QDialog(parent), FLibAVDir(std::move(libAVDir)) {
     setWindowTitle(QStringLiteral(u"Marowen - 手机铃声制作"));
     setFixedSize(ClientWidth + 2 * Border, ClientHeight + 2 * Border);
     const int left = Border;
@@ -305,7 +306,20 @@ void TFmRingMake::SetEndTime(int64_t ATime) {
 }
 
 bool TFmRingMake::ListeningTestRunning() const {
-    return BtnTestRing->text() == StopTestText;
+    return FListeningTest;
+}
+
+// The buttons' captions say what a click does next.
+void TFmRingMake::SetPlaying(bool APlaying) {
+    FPlaying = APlaying;
+    BtnPlayAudio->setText(APlaying ? PauseText : PlayText);
+}
+
+// While the segment plays on its own, the segment cannot be edited.
+void TFmRingMake::SetListeningTest(bool ARunning) {
+    FListeningTest = ARunning;
+    BtnTestRing->setText(ARunning ? StopTestText : TestRingText);
+    SetEnabledSet(!ARunning);
 }
 
 void TFmRingMake::BtnAudioRingClick() {
@@ -317,7 +331,7 @@ void TFmRingMake::BtnAudioRingClick() {
         ~TRestore() { Flag = Value; }
     } restore{FSpinEditChanging, was};
 
-    if (!FFPlayer1->AVLibLoaded() && !FFPlayer1->LoadAVLib(Runtime().LibAVDir, true)) {
+    if (!FFPlayer1->AVLibLoaded() && !FFPlayer1->LoadAVLib(FLibAVDir, true)) {
         Warn(this, FFPlayer1->LastErrMsg(), ApplicationTitle());
         return;
     }
@@ -379,8 +393,7 @@ void TFmRingMake::FFPlayer1Position(int64_t APosition) {
     }
     if (ListeningTestRunning() && EndTime() <= APosition) {
         FFPlayer1->TogglePause();
-        BtnTestRing->setText(TestRingText);
-        SetEnabledSet(true);
+        SetListeningTest(false);
     }
 }
 
@@ -388,22 +401,20 @@ void TFmRingMake::FFPlayer1State(TPlayState AState) {
     switch (AState) {
     case TPlayState::Play:
     case TPlayState::Resume:
-        BtnPlayAudio->setText(PauseText);
+        SetPlaying(true);
         break;
     case TPlayState::Pause:
     case TPlayState::Step:
     case TPlayState::Stop:
-        BtnPlayAudio->setText(PlayText);
+        SetPlaying(false);
         break;
     case TPlayState::End:
-        BtnPlayAudio->setText(PlayText);
+        SetPlaying(false);
         FFPlayer1->Stop(false);
         FFPlayer1->Seek(0, TFFPlayer::SeekBackward | TFFPlayer::SeekAnyFrame, false);
         // A segment that ends with the file may never see a position report at its end.
-        if (ListeningTestRunning()) {
-            BtnTestRing->setText(TestRingText);
-            SetEnabledSet(true);
-        }
+        if (ListeningTestRunning())
+            SetListeningTest(false);
         break;
     }
 }
@@ -469,20 +480,18 @@ void TFmRingMake::BtnSetEndTimeClick() {
 void TFmRingMake::BtnTestRingClick() {
     FFPlayer1->Pause();
     if (!ListeningTestRunning()) {
-        BtnTestRing->setText(StopTestText);
-        SetEnabledSet(false);
+        SetListeningTest(true);
         FFPlayer1->Seek(StartTime(), 0, false);
         FFPlayer1->Resume();
     } else {
-        BtnTestRing->setText(TestRingText);
-        SetEnabledSet(true);
+        SetListeningTest(false);
     }
 }
 
 void TFmRingMake::BtnMakeRingClick() {
     if (ListeningTestRunning())
         BtnTestRingClick();
-    else if (BtnPlayAudio->text() == PauseText)
+    else if (FPlaying)
         BtnPlayAudioClick();
 
     const QString audio = EditAudioRing->text();
@@ -507,7 +516,7 @@ void TFmRingMake::BtnMakeRingClick() {
         return;
     }
     LOutFileName = out;
-    if (!FFEncoder1->LoadAVLib(Runtime().LibAVDir, QStringLiteral("MP3"))) {
+    if (!FFEncoder1->LoadAVLib(FLibAVDir, QStringLiteral("MP3"))) {
         Warn(this, FFEncoder1->LastErrMsg());
         return;
     }

@@ -16,12 +16,12 @@ class TSpinEdit;
 
 // The ringtone maker: plays an audio file, lets the user choose a segment (typed, or captured
 // from the play position), plays the segment alone, and cuts it into a 320 kb/s stereo MP3
-// with the encoder. The player's and the encoder's events come on the UI thread. UI thread
-// only.
+// with the encoder, whose libraries lie in `libAVDir`. The player's and the encoder's events
+// come on the UI thread. UI thread only.
 class TFmRingMake : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmRingMake(QWidget* parent = nullptr);
+    explicit TFmRingMake(QString libAVDir, QWidget* parent = nullptr);
     // Stops the encoder (the file being cut is closed properly) and the player first.
     ~TFmRingMake() override;
 
@@ -107,6 +107,13 @@ public:
     void done(int r) override;
 
 private:
+    QString FLibAVDir;
+    // The player plays (not paused or stopped); the segment plays on its own.
+    bool FPlaying = false;
+    bool FListeningTest = false;
+
+    void SetPlaying(bool APlaying);
+    void SetListeningTest(bool ARunning);
     void SetEnabledSet(bool AEnabled);
     void SetTimeFields(TSpinEdit* AMin, TSpinEdit* ASec, TSpinEdit* AMSec, int64_t ATime);
     void ShowSegment(int64_t AStart, int64_t AEnd);

@@ -4,10 +4,8 @@
 #include "lang/apply_language.h"
 #include "lang/public_texts.h"
 #include "options/font_text.h"
-#include "options/options.h"
-#include "options/options_error.h"
-#include "options/options_store.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "options/watermark_settings.h"
 #include "settings/dialog_height_rule.h"
 #include "settings/font_choice.h"
@@ -153,8 +151,10 @@ std::optional<TFontRecord> RunFontDialog(QWidget* parent, const TFontRecord& ini
 
 } // namespace
 
-TFmVideoSettings::TFmVideoSettings(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+TFmVideoSettings::TFmVideoSettings(TSettingsStore& settings, TRuntimeValues& program,
+                                   QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FSettings(settings), FProgram(program) {
     setWindowTitle(QStringLiteral("Settings"));
     setModal(true);
     ChooseFolder = [this](const QString& prompt, const QString& start) {
@@ -473,7 +473,7 @@ void TFmVideoSettings::RegisterTexts() {
         LabelTextVertical->setText(LabelImageVertical->text());
 
         // The alignment lists show the saved alignments again, not what was being edited.
-        const TOptions& o = Options();
+        const TOptions& o = FSettings.Values();
         const QString center = text(u"MainWindow\\Button\\Settings\\Watermark\\Center", "Center");
         {
             const QSignalBlocker block(ComboBoxImageHorizontal);
@@ -521,7 +521,7 @@ void TFmVideoSettings::RegisterTexts() {
 }
 
 void TFmVideoSettings::FormCreate() {
-    const TOptions& o = Options();
+    const TOptions& o = FSettings.Values();
     const TVideoSettingsValues v = VideoSettingsFromOptions(o);
     // 1 to 4.
     FChosenCodecRow = v.VideoCodecRow;
@@ -549,7 +549,7 @@ void TFmVideoSettings::FormCreate() {
     TFontRecord font;
     {
         const auto lock = LockWatermarkFields();
-        std::optional<TFontRecord>& watermarkFont = Runtime().WatermarkFont;
+        std::optional<TFontRecord>& watermarkFont = FProgram.WatermarkFont;
         if (!watermarkFont)
             watermarkFont = TFontRecord::MenuFont();
         TextToFont(*watermarkFont, o.WMark_TextFontInfo);
@@ -752,30 +752,10 @@ void TFmVideoSettings::BtnOkClick() {
         EditWaterMarkImage->setFocus();
         return;
     }
-    // 2. The record and the watermark font change together, as one step for a recording
-    // that reads them meanwhile.
-    const TVideoSettingsValues values = Values();
-    TOptions before;
-    std::optional<TFontRecord> fontBefore;
-    {
-        const auto lock = LockWatermarkFields();
-        before = Options();
-        fontBefore = Runtime().WatermarkFont;
-        VideoSettingsToOptions(values, Options());
-        if (!Runtime().WatermarkFont)
-            Runtime().WatermarkFont = TFontRecord::MenuFont();
-        TextToFont(*Runtime().WatermarkFont, Options().WMark_TextFontInfo);
-    }
-    // 3. A file that cannot be written leaves the record as it was and the dialog open.
-    try {
-        SaveOptions();
-    } catch (const EOptionsError& e) {
-        {
-            const auto lock = LockWatermarkFields();
-            Options() = before;
-            Runtime().WatermarkFont = fontBefore;
-        }
-        ShowMessageBox(this, QString::fromLatin1(kTitle), e.Message, QMessageBox::Warning);
+    // 2, 3. A file that cannot be written leaves the record as it was and the dialog open.
+    const QString error = CommitVideoSettings(Values(), FSettings, FProgram.WatermarkFont);
+    if (!error.isEmpty()) {
+        ShowMessageBox(this, QString::fromLatin1(kTitle), error, QMessageBox::Warning);
         return;
     }
     // 4, 5.
@@ -783,8 +763,8 @@ void TFmVideoSettings::BtnOkClick() {
     accept();
 }
 
-void ShowVideoSettingsDialog(QWidget* owner) {
-    QPointer<TFmVideoSettings> dialog = new TFmVideoSettings(owner);
+void ShowVideoSettingsDialog(QWidget* owner, TSettingsStore& settings, TRuntimeValues& program) {
+    QPointer<TFmVideoSettings> dialog = new TFmVideoSettings(settings, program, owner);
     ApplyLanguage();
     dialog->exec();
     delete dialog;

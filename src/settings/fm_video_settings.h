@@ -20,12 +20,15 @@ class TSpinEdit;
 
 // The settings dialog: output format, frame rate, frame size, limits and store folder on the
 // General page, the image and text watermarks on the Watermark page. It edits copies of the
-// options; OK writes them and saves the settings file, Cancel leaves everything as it was.
-// UI thread only.
+// settings; OK commits them (CommitVideoSettings), Cancel leaves everything as it was. The
+// settings, the program's values and the owner outlive it. UI thread only.
+class TSettingsStore;
+struct TRuntimeValues;
+
 class TFmVideoSettings : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmVideoSettings(QWidget* parent = nullptr);
+    TFmVideoSettings(TSettingsStore& settings, TRuntimeValues& program, QWidget* parent = nullptr);
 
     // What the controls hold, spin values as typed.
     TVideoSettingsValues Values() const;
@@ -139,6 +142,8 @@ private:
     TFontRecord LabelFontRecord() const;
 
     TTextRegistration FTexts;
+    TSettingsStore& FSettings;
+    TRuntimeValues& FProgram;
     TFontRecord FWaterMarkFont;
     int FChosenCodecRow = 0; // kept while a format without H.264 shows the classic row
     QWidget* FTextPanel = nullptr;
@@ -147,5 +152,5 @@ private:
 };
 
 // Creates the settings dialog owned by `owner`, applies the texts, shows it modally and
-// destroys it. The options and the settings file are up to date when it returns. UI thread.
-void ShowVideoSettingsDialog(QWidget* owner);
+// destroys it. The settings and their file are up to date when it returns. UI thread.
+void ShowVideoSettingsDialog(QWidget* owner, TSettingsStore& settings, TRuntimeValues& program);

@@ -1,7 +1,10 @@
 #include "settings/video_settings_values.h"
 
 #include "options/font_text.h"
+#include "options/options_error.h"
+#include "options/settings_store.h"
 #include "options/video_codec.h"
+#include "options/watermark_settings.h"
 
 namespace {
 
@@ -113,4 +116,29 @@ bool WaterMarkDiffersFromDefault(const TVideoSettingsValues& v, const TFontRecor
     const bool editsEmpty = v.ImageFileName.isEmpty() && v.TextStr.isEmpty();
     return !(marginsDefault && listsDefault && editsEmpty &&
              FontToText(v.TextFont) == FontToText(defaultFont));
+}
+
+QString CommitVideoSettings(const TVideoSettingsValues& values, TSettingsStore& settings,
+                            std::optional<TFontRecord>& watermarkFont) {
+    TOptions before;
+    std::optional<TFontRecord> fontBefore;
+    {
+        const auto lock = LockWatermarkFields();
+        before = settings.Values();
+        fontBefore = watermarkFont;
+        VideoSettingsToOptions(values, settings.Values());
+        if (!watermarkFont)
+            watermarkFont = TFontRecord::MenuFont();
+        TextToFont(*watermarkFont, settings.Values().WMark_TextFontInfo);
+    }
+    // A file that cannot be written leaves the record as it was.
+    try {
+        settings.Save();
+    } catch (const EOptionsError& e) {
+        const auto lock = LockWatermarkFields();
+        settings.Values() = before;
+        watermarkFont = fontBefore;
+        return e.Message;
+    }
+    return {};
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
+
+class TSettingsStore;
 
 // Rows of the General page's lists. Row 0 of the size list shows a translated "Auto" but
 // always stands for the option value "Auto".
@@ -75,3 +78,10 @@ bool GeneralDiffersFromDefault(const TVideoSettingsValues& values);
 // row 0, any text, or a font text other than `defaultFont`'s.
 bool WaterMarkDiffersFromDefault(const TVideoSettingsValues& values,
                                  const TFontRecord& defaultFont);
+
+// Makes `values` the settings in force and saves them. The record and the watermark font
+// change together under the watermark lock, as one step for a recording that reads them
+// meanwhile. Empty on success; otherwise the error to show, with the record and the font as
+// they were. UI thread.
+QString CommitVideoSettings(const TVideoSettingsValues& values, TSettingsStore& settings,
+                            std::optional<TFontRecord>& watermarkFont);

@@ -9,8 +9,6 @@
 #include <QRegion>
 #include <QTimer>
 
-TAreaFrame* AreaFrame = nullptr;
-
 const QColor TAreaFrame::clFuchsia(255, 0, 255);
 const QColor TAreaFrame::clGreen(0, 160, 0);
 
@@ -26,10 +24,7 @@ TAreaFrame::TAreaFrame(QWidget* parent) : QWidget(parent), FColor(clFuchsia) {
     connect(TimerBorderColor, &QTimer::timeout, this, &TAreaFrame::TimerBorderColorTimer);
 }
 
-TAreaFrame::~TAreaFrame() {
-    if (AreaFrame == this)
-        AreaFrame = nullptr;
-}
+TAreaFrame::~TAreaFrame() {}
 
 void TAreaFrame::SetWinRect() {
     const QRect outer(0, 0, width(), height());

@@ -58,6 +58,3 @@ private:
     QColor FColor;
     TFrameDrag FDrag;
 };
-
-// The long-lived area frame; null before start-up and after shutdown.
-extern TAreaFrame* AreaFrame;

@@ -10,50 +10,49 @@
 #include <QEventLoop>
 #include <QTimer>
 
-int SelectStartX = -1;
-int SelectStartY = -1;
-TAreaSelectionTool* AreaSelectionTool = nullptr;
-
 namespace {
 // How often the overlay is put back above other always-on-top windows while the pointer
 // rests; movements raise it at once.
 constexpr int kKeepOnTopMs = 1000;
 } // namespace
 
-TAreaSelectionTool::TAreaSelectionTool(QWidget* parent) : QWidget(parent) {
+TAreaSelectionTool::TAreaSelectionTool(QWidget* mainWindow, QWidget* parent)
+    : QWidget(parent), FMainWindow(mainWindow) {
     ApplyToolWindowTraits(this);
     setCursor(Qt::CrossCursor);
     setGeometry(-1, -1, 1, 1);
 }
 
 TAreaSelectionTool::~TAreaSelectionTool() {
-    if (AreaSelectionTool == this)
-        AreaSelectionTool = nullptr;
     if (FLoop)
         FLoop->quit();
+}
+
+void TAreaSelectionTool::Join(TAreaFrame& frame, TFmSelectArea& overlay) {
+    FFrame = &frame;
+    FOverlayWindow = &overlay;
 }
 
 std::optional<QRect> TAreaSelectionTool::RunAreaSelection(QWidget* dialogToHide) {
     if (FRunning)
         return std::nullopt;
     FRunning = true;
-    SelectStartX = -1;
-    SelectStartY = -1;
+    FStart.reset();
     IsMouseUp = false;
     FOverlay = QRect(-1, -1, 0, 0);
     FPendingMotion.reset();
 
-    const bool frameWasShown = AreaFrame && AreaFrame->isVisible();
-    THiddenWindows hidden(dialogToHide);
-    if (AreaFrame)
-        AreaFrame->hide();
+    const bool frameWasShown = FFrame && FFrame->isVisible();
+    THiddenWindows hidden(dialogToHide, FMainWindow);
+    if (FFrame)
+        FFrame->hide();
 
     std::unique_ptr<IPointerGrab> grab = CreatePointerGrab();
     if (!grab || !GrabPointerWithRetries(*grab, TGrabCursor::Cross)) {
         grab.reset();
         hidden.Restore();
-        if (AreaFrame && frameWasShown)
-            AreaFrame->show();
+        if (FFrame && frameWasShown)
+            FFrame->show();
         FRunning = false;
         ReportPointerRefused();
         return std::nullopt;
@@ -64,9 +63,9 @@ std::optional<QRect> TAreaSelectionTool::RunAreaSelection(QWidget* dialogToHide)
     grab->SetEventHandler([this](const TPointerEvent& event) { HandlePointer(event); });
     QTimer keepOnTop;
     keepOnTop.setInterval(kKeepOnTopMs);
-    connect(&keepOnTop, &QTimer::timeout, this, [] {
-        if (FmSelectArea && FmSelectArea->isVisible())
-            FmSelectArea->raise();
+    connect(&keepOnTop, &QTimer::timeout, this, [this] {
+        if (FOverlayWindow && FOverlayWindow->isVisible())
+            FOverlayWindow->raise();
     });
     keepOnTop.start();
     Q_EMIT SelectionStarted();
@@ -80,17 +79,17 @@ std::optional<QRect> TAreaSelectionTool::RunAreaSelection(QWidget* dialogToHide)
     std::optional<QRect> area;
     if (IsMouseUp)
         area = AreaFromSelection(FOverlay);
-    if (FmSelectArea)
-        FmSelectArea->hide();
+    if (FOverlayWindow)
+        FOverlayWindow->hide();
     if (area) {
         if (IAreaFields* fields = AreaFieldsTarget())
             fields->SetArea(*area);
-        if (AreaFrame)
-            AreaFrame->PlaceAround(*area);
+        if (FFrame)
+            FFrame->PlaceAround(*area);
     }
     hidden.Restore();
-    if (AreaFrame && (area || frameWasShown))
-        AreaFrame->show();
+    if (FFrame && (area || frameWasShown))
+        FFrame->show();
     FRunning = false;
     return area;
 }
@@ -123,36 +122,28 @@ void TAreaSelectionTool::TrackPending() {
 }
 
 void TAreaSelectionTool::Track(const QPoint& cursor) {
-    if (SelectStartX < 0 || IsMouseUp)
+    if (!FStart || IsMouseUp)
         return;
-    FOverlay = SelectionOverlayRect(QPoint(SelectStartX, SelectStartY), cursor);
-    if (FmSelectArea)
-        FmSelectArea->ShowOver(FOverlay);
+    FOverlay = SelectionOverlayRect(*FStart, cursor);
+    if (FOverlayWindow)
+        FOverlayWindow->ShowOver(FOverlay);
 }
 
 void TAreaSelectionTool::FormMouseDown(const QPoint& cursor) {
-    if (SelectStartX >= 0)
+    if (FStart)
         return;
-    SelectStartX = cursor.x();
-    SelectStartY = cursor.y();
+    FStart = cursor;
     Track(cursor);
 }
 
 void TAreaSelectionTool::FormMouseUp(const QPoint& cursor) {
     // A release before any press (a button held when the selection began) starts nothing.
-    if (SelectStartX < 0)
+    if (!FStart)
         return;
-    const QPoint start(SelectStartX, SelectStartY);
-    if (!ReleaseEndsSelection(start, cursor))
+    if (!ReleaseEndsSelection(*FStart, cursor))
         return;
     Track(cursor);
     IsMouseUp = true;
     if (FLoop)
         FLoop->quit();
-}
-
-std::optional<QRect> RunAreaSelection(QWidget* dialogToHide) {
-    if (!AreaSelectionTool)
-        return std::nullopt;
-    return AreaSelectionTool->RunAreaSelection(dialogToHide);
 }

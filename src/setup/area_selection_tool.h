@@ -7,11 +7,9 @@
 
 class IPointerGrab;
 class QEventLoop;
+class TAreaFrame;
+class TFmSelectArea;
 struct TPointerEvent;
-
-// Screen position of the press that started an area selection; -1 before the press.
-extern int SelectStartX;
-extern int SelectStartY;
 
 // The area selection. The press and release anywhere on the screen reach it through a grab of
 // the pointer (with the cross-hair cursor), so no window is clicked or activated meanwhile;
@@ -19,8 +17,13 @@ extern int SelectStartY;
 class TAreaSelectionTool : public QWidget {
     Q_OBJECT
 public:
-    explicit TAreaSelectionTool(QWidget* parent = nullptr);
+    // `mainWindow` is hidden while a selection runs; it outlives the tool.
+    explicit TAreaSelectionTool(QWidget* mainWindow, QWidget* parent = nullptr);
     ~TAreaSelectionTool() override;
+
+    // The frame placed around the selected area and the size overlay, created after this
+    // window; both outlive it. Without them a selection shows no overlay and places no frame.
+    void Join(TAreaFrame& frame, TFmSelectArea& overlay);
 
     // Hides `dialogToHide`, the main window and the frame, lets the user drag out a rectangle
     // over the size overlay and returns the area as the area dialog's fields hold it: the
@@ -52,10 +55,9 @@ private:
     // can lag behind while the display reports earlier placements.
     QRect FOverlay;
     bool FRunning = false;
+    // Screen position of the press that started the selection; none before the press.
+    std::optional<QPoint> FStart;
+    QWidget* FMainWindow;
+    TAreaFrame* FFrame = nullptr;
+    TFmSelectArea* FOverlayWindow = nullptr;
 };
-
-// The long-lived area selection; null before start-up and after shutdown.
-extern TAreaSelectionTool* AreaSelectionTool;
-
-// AreaSelectionTool's RunAreaSelection; nothing while it does not exist. UI thread only.
-std::optional<QRect> RunAreaSelection(QWidget* dialogToHide);

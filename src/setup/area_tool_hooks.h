@@ -9,9 +9,9 @@ class TFmRecordAreaTip;
 class TFmRecordWindowTip;
 
 // The area frame and the selection tools as the area and window dialogs use them. The program
-// fills these at start-up; an empty hook means the tool is missing: its button is disabled and
-// frame steps are skipped. Coordinates are the frame window's own (the recorded rectangle grown
-// by 2 pixels on every side). UI thread only.
+// fills these at start-up (area_tool_wiring.h); an empty hook means the tool is missing: its button
+// is disabled and frame steps are skipped. Coordinates are the frame window's own (the recorded
+// rectangle grown by 2 pixels on every side). UI thread only.
 struct TAreaTools {
     // Places the frame at `frame` and shapes it into its ring; visibility is unchanged.
     std::function<void(const QRect& frame)> PlaceFrame;
@@ -31,5 +31,3 @@ struct TAreaTools {
     // The window picking: ends with RecordWindowHandle, the dialog's edit and the settings file.
     std::function<void(TFmRecordWindowTip& dialog)> PickWindow;
 };
-
-TAreaTools& AreaTools();

@@ -1,7 +1,6 @@
 #include "setup/area_tool_wiring.h"
 
 #include "platform/screen_grabber.h"
-#include "setup/area_fields.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection.h"
 #include "setup/area_selection_tool.h"
@@ -9,74 +8,38 @@
 #include "setup/fm_record_area_tip.h"
 #include "setup/fm_record_window_tip.h"
 #include "setup/window_picker.h"
-#include "widgets/spin_edit.h"
 
 #include <QLineEdit>
 
-namespace {
-
-// The open area dialog's four spin edits; nothing while no area dialog is open.
-class TAreaDialogFields : public IAreaFields {
-public:
-    void SetAreaTopLeft(int left, int top) override {
-        if (!FmRecordAreaTip)
-            return;
-        FmRecordAreaTip->SpinEditLeft->SetValue(left);
-        FmRecordAreaTip->SpinEditTop->SetValue(top);
-    }
-    void SetArea(const QRect& area) override {
-        if (!FmRecordAreaTip)
-            return;
-        FmRecordAreaTip->SpinEditLeft->SetValue(area.left());
-        FmRecordAreaTip->SpinEditTop->SetValue(area.top());
-        FmRecordAreaTip->SpinEditWidth->SetValue(area.width());
-        FmRecordAreaTip->SpinEditHeight->SetValue(area.height());
-    }
-};
-
-} // namespace
-
-void ConnectAreaToolHooks() {
-    static TAreaDialogFields fields;
-    SetAreaFieldsTarget(&fields);
-
-    TAreaTools& tools = AreaTools();
+void ConnectAreaToolHooks(TAreaTools& tools, TAreaFrame& frame, TAreaSelectionTool& selection,
+                          TWindowPicker& picker) {
     // The dialogs speak of the frame window's own rectangle; the frame is placed by the area
     // inside its ring.
-    tools.PlaceFrame = [](const QRect& frame) {
-        if (AreaFrame)
-            AreaFrame->PlaceAround(AreaInsideFrame(frame));
+    tools.PlaceFrame = [&frame](const QRect& outer) { frame.PlaceAround(AreaInsideFrame(outer)); };
+    tools.ShowFrame = [&frame] { frame.show(); };
+    tools.HideFrame = [&frame] { frame.hide(); };
+    tools.MoveFrameTopLeft = [&frame](int left, int top) {
+        frame.MoveAreaTopLeft(left + FrameRingWidth, top + FrameRingWidth);
     };
-    tools.ShowFrame = [] {
-        if (AreaFrame)
-            AreaFrame->show();
+    tools.ResizeFrame = [&frame](int width, int height) {
+        frame.ResizeArea(width - 2 * FrameRingWidth, height - 2 * FrameRingWidth);
     };
-    tools.HideFrame = [] {
-        if (AreaFrame)
-            AreaFrame->hide();
-    };
-    tools.MoveFrameTopLeft = [](int left, int top) {
-        if (AreaFrame)
-            AreaFrame->MoveAreaTopLeft(left + FrameRingWidth, top + FrameRingWidth);
-    };
-    tools.ResizeFrame = [](int width, int height) {
-        if (AreaFrame)
-            AreaFrame->ResizeArea(width - 4, height - 4);
-    };
-    tools.ShowFrameAroundWindow = [](TWindowHandle window) {
+    tools.ShowFrameAroundWindow = [&frame](TWindowHandle window) {
         const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
         TScreenRect rect;
-        if (!AreaFrame || !grabber || !grabber->WindowRect(window, rect))
+        if (!grabber || !grabber->WindowRect(window, rect))
             return false;
-        AreaFrame->PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
-        AreaFrame->show();
+        frame.PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
+        frame.show();
         return true;
     };
-    tools.FrameIsDragging = [] { return AreaFrame && AreaFrame->WndIsDrag; };
-    tools.SelectArea = [](TFmRecordAreaTip& dialog) { RunAreaSelection(&dialog); };
-    tools.PickWindow = [](TFmRecordWindowTip& dialog) {
+    tools.FrameIsDragging = [&frame] { return frame.WndIsDrag; };
+    tools.SelectArea = [&selection](TFmRecordAreaTip& dialog) {
+        selection.RunAreaSelection(&dialog);
+    };
+    tools.PickWindow = [&picker](TFmRecordWindowTip& dialog) {
         // The picking itself keeps RecordWindowHandle and saves the settings.
-        if (const std::optional<TWindowHandle> window = RunWindowPicking(&dialog))
+        if (const std::optional<TWindowHandle> window = picker.RunWindowPicking(&dialog))
             dialog.LEditWindowHandle->setText(QString::number(*window));
     };
 }

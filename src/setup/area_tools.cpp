@@ -9,11 +9,6 @@
 #include <QWindow>
 
 namespace {
-QPointer<QWidget>& MainWindow() {
-    static QPointer<QWidget> window;
-    return window;
-}
-
 bool HasNativeXWindows() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
@@ -68,10 +63,6 @@ void MarkOwnWindowsAsOverlays(IScreenGrabber& grabber) {
             grabber.MarkAsOwnOverlay(TWindowHandle(window->internalWinId()));
 }
 
-void SetAreaToolsMainWindow(QWidget* mainWindow) {
-    MainWindow() = mainWindow;
-}
-
 bool GrabPointerWithRetries(IPointerGrab& grab, TGrabCursor cursor) {
     for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
         if (grab.Grab(cursor))
@@ -90,7 +81,8 @@ void ReportPointerRefused() {
                    QMessageBox::Warning);
 }
 
-THiddenWindows::THiddenWindows(QWidget* dialog) : FDialog(dialog), FMainWindow(MainWindow()) {
+THiddenWindows::THiddenWindows(QWidget* dialog, QWidget* mainWindow)
+    : FDialog(dialog), FMainWindow(mainWindow) {
     FDialogHidden = HideNative(FDialog);
     if (FMainWindow != FDialog)
         FMainHidden = HideNative(FMainWindow);

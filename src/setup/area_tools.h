@@ -19,9 +19,6 @@ bool IsOwnWindow(TWindowHandle handle);
 // WindowAtPoint looks through it. Nothing on platforms without native X windows.
 void MarkOwnWindowsAsOverlays(IScreenGrabber& grabber);
 
-// The main window that the tools hide while they run; the application sets it once.
-void SetAreaToolsMainWindow(QWidget* mainWindow);
-
 // Takes the pointer; a refusal is retried for about a second (another program may hold it
 // for a moment, e.g. a menu closing), waiting in the event loop between the attempts.
 bool GrabPointerWithRetries(IPointerGrab& grab, TGrabCursor cursor);
@@ -33,7 +30,7 @@ void ReportPointerRefused();
 // (the dialog to the front). A modal dialog keeps running: only its native window is hidden.
 class THiddenWindows {
 public:
-    explicit THiddenWindows(QWidget* dialog);
+    THiddenWindows(QWidget* dialog, QWidget* mainWindow);
     ~THiddenWindows();
     THiddenWindows(const THiddenWindows&) = delete;
     THiddenWindows& operator=(const THiddenWindows&) = delete;

@@ -1,7 +1,6 @@
 #include "setup/fm_audio_hint.h"
 
 #include "options/help_pages.h"
-#include "options/runtime_values.h"
 #include "platform/system_version.h"
 #include "setup/sound_settings.h"
 #include "widgets/message_box.h"
@@ -13,8 +12,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
+#include <utility>
 
-TFmAudioHint::TFmAudioHint(QWidget* owner) : QDialog(owner) {
+TFmAudioHint::TFmAudioHint(QWidget* owner, QString programDir)
+    : QDialog(owner), FProgramDir(std::move(programDir)) {
     setObjectName(QStringLiteral("FmAudioHint"));
     setWindowTitle(QStringLiteral("Marowen"));
     setFixedSize(318, 155);
@@ -83,16 +84,16 @@ void TFmAudioHint::BtnOpenAudioClick() {
 
 // A failed browser start is not reported.
 void TFmAudioHint::LabelOpenAudioClick() {
-    QDesktopServices::openUrl(SoundInputHelpUrl(Runtime().ProgramDir, UserStateFile()));
+    QDesktopServices::openUrl(SoundInputHelpUrl(FProgramDir, UserStateFile()));
 }
 
-bool AskRecordWithoutAudio(QWidget* owner) {
+bool AskRecordWithoutAudio(QWidget* owner, const QString& programDir) {
     if (!IsVistaOrLater()) {
         return AskQuestion(owner, QStringLiteral(u"提示"),
                            QStringLiteral(u"您的电脑没有音频设备，是否继续录制无音频的视频？"),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
                            QMessageBox::Warning) == QMessageBox::Yes;
     }
-    TFmAudioHint hint(owner);
+    TFmAudioHint hint(owner, programDir);
     return hint.exec() == QDialog::Accepted;
 }

@@ -1,6 +1,6 @@
 #include "setup/fm_record_area_tip.h"
 
-#include "options/options.h"
+#include "options/settings_store.h"
 #include "setup/area_selection.h"
 #include "setup/area_tool_hooks.h"
 #include "widgets/spin_edit.h"
@@ -9,24 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-TFmRecordAreaTip* FmRecordAreaTip = nullptr;
-
-namespace {
-
-void ShowFrame() {
-    if (AreaTools().ShowFrame)
-        AreaTools().ShowFrame();
-}
-
-void HideFrame() {
-    if (AreaTools().HideFrame)
-        AreaTools().HideFrame();
-}
-
-} // namespace
-
-TFmRecordAreaTip::TFmRecordAreaTip(QWidget* owner)
-    : TFmRecordDialog(owner, QStringLiteral("FmRecordAreaTip")) {
+TFmRecordAreaTip::TFmRecordAreaTip(QWidget* owner, const TRecordSetup& setup)
+    : TFmRecordDialog(owner, QStringLiteral("FmRecordAreaTip"), setup) {
     auto makeRow = [this](const char* labelName, const char* text, const char* editName, int x,
                           int y, int minimum, QLabel*& label) {
         label = new QLabel(QString::fromLatin1(text), this);
@@ -49,7 +33,7 @@ TFmRecordAreaTip::TFmRecordAreaTip(QWidget* owner)
     BtnSelectArea->setObjectName(QStringLiteral("BtnSelectArea"));
     BtnSelectArea->setGeometry(16, 82, 130, 26);
     BtnSelectArea->setAutoDefault(false);
-    BtnSelectArea->setEnabled(bool(AreaTools().SelectArea));
+    BtnSelectArea->setEnabled(bool(FSetup.Tools.SelectArea));
 
     connect(SpinEditLeft, &TSpinEdit::Change, this, &TFmRecordAreaTip::SpinEditLeftChange);
     connect(SpinEditTop, &TSpinEdit::Change, this, &TFmRecordAreaTip::SpinEditLeftChange);
@@ -61,11 +45,24 @@ TFmRecordAreaTip::TFmRecordAreaTip(QWidget* owner)
 
     RegisterTexts();
     FormCreate();
+    SetAreaFieldsTarget(this);
 }
 
 TFmRecordAreaTip::~TFmRecordAreaTip() {
-    if (FmRecordAreaTip == this)
-        FmRecordAreaTip = nullptr;
+    if (AreaFieldsTarget() == this)
+        SetAreaFieldsTarget(nullptr);
+}
+
+void TFmRecordAreaTip::SetAreaTopLeft(int left, int top) {
+    SpinEditLeft->SetValue(left);
+    SpinEditTop->SetValue(top);
+}
+
+void TFmRecordAreaTip::SetArea(const QRect& area) {
+    SpinEditLeft->SetValue(area.left());
+    SpinEditTop->SetValue(area.top());
+    SpinEditWidth->SetValue(area.width());
+    SpinEditHeight->SetValue(area.height());
 }
 
 void TFmRecordAreaTip::RegisterTexts() {
@@ -90,7 +87,7 @@ void TFmRecordAreaTip::RegisterTexts() {
 }
 
 void TFmRecordAreaTip::CreateTarget() {
-    const TOptions& o = Options();
+    const TOptions& o = FSetup.Settings.Values();
     SpinEditLeft->SetValue(o.AreaLeft);
     SpinEditTop->SetValue(o.AreaTop);
     SpinEditWidth->SetValue(o.AreaWidth);
@@ -107,7 +104,7 @@ QRect TFmRecordAreaTip::FrameRect() const {
 }
 
 void TFmRecordAreaTip::SpinEditLeftChange() {
-    TAreaTools& tools = AreaTools();
+    TAreaTools& tools = FSetup.Tools;
     // While the frame is dragged it writes these values itself.
     if (!tools.MoveFrameTopLeft || (tools.FrameIsDragging && tools.FrameIsDragging()))
         return;
@@ -116,13 +113,13 @@ void TFmRecordAreaTip::SpinEditLeftChange() {
 }
 
 void TFmRecordAreaTip::SpinEditWidthChange() {
-    if (AreaTools().ResizeFrame)
-        AreaTools().ResizeFrame(SpinEditWidth->Value() + 4, SpinEditHeight->Value() + 4);
+    if (FSetup.Tools.ResizeFrame)
+        FSetup.Tools.ResizeFrame(SpinEditWidth->Value() + 4, SpinEditHeight->Value() + 4);
 }
 
 void TFmRecordAreaTip::BtnSelectAreaClick() {
-    if (AreaTools().SelectArea)
-        AreaTools().SelectArea(*this);
+    if (FSetup.Tools.SelectArea)
+        FSetup.Tools.SelectArea(*this);
 }
 
 // The user's edits and a fresh selection are dropped when the no-audio prompt is declined:
@@ -133,8 +130,7 @@ void TFmRecordAreaTip::BtnStartClick() {
     accept();
 }
 
-void TFmRecordAreaTip::StoreOptions() {
-    TOptions& o = Options();
+void TFmRecordAreaTip::StoreChoices(TOptions& o) const {
     o.AreaLeft = SpinEditLeft->Value();
     o.AreaTop = SpinEditTop->Value();
     o.AreaWidth = SpinEditWidth->Value();
@@ -143,29 +139,29 @@ void TFmRecordAreaTip::StoreOptions() {
 
 void TFmRecordAreaTip::NestedWindowOpens() {
     OpenSettingsWindow = true;
-    HideFrame();
+    HideAreaFrame();
 }
 
 void TFmRecordAreaTip::NestedWindowClosed() {
-    ShowFrame();
+    ShowAreaFrame();
     OpenSettingsWindow = false;
 }
 
 void TFmRecordAreaTip::showEvent(QShowEvent* e) {
     TFmRecordDialog::showEvent(e);
-    ShowFrame();
+    ShowAreaFrame();
 }
 
 void TFmRecordAreaTip::hideEvent(QHideEvent* e) {
     TFmRecordDialog::hideEvent(e);
-    HideFrame();
+    HideAreaFrame();
 }
 
 void TFmRecordAreaTip::ApplicationEvents1StateChange(Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) {
         if (!OpenSettingsWindow && isVisible())
-            ShowFrame();
+            ShowAreaFrame();
     } else {
-        HideFrame();
+        HideAreaFrame();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "setup/area_fields.h"
 #include "setup/fm_record_dialog.h"
 
 #include <QRect>
@@ -7,11 +8,12 @@
 class TSpinEdit;
 
 // The record-area dialog: the rectangle to record in four spin edits, which drive the area
-// frame, and the area selection. UI thread only.
-class TFmRecordAreaTip : public TFmRecordDialog {
+// frame, and the area selection. While it exists, the frame's drag and the selection write into
+// its spin edits. UI thread only.
+class TFmRecordAreaTip : public TFmRecordDialog, public IAreaFields {
     Q_OBJECT
 public:
-    explicit TFmRecordAreaTip(QWidget* owner);
+    TFmRecordAreaTip(QWidget* owner, const TRecordSetup& setup);
     ~TFmRecordAreaTip() override;
 
     // The rectangle as the spin edits read now (typed values, not yet corrected).
@@ -29,13 +31,16 @@ public:
     TSpinEdit* SpinEditHeight;
     QPushButton* BtnSelectArea;
 
+    void SetAreaTopLeft(int left, int top) override;
+    void SetArea(const QRect& area) override;
+
     // Set while a nested modal window is open; the frame then stays hidden.
     bool OpenSettingsWindow = false;
 
 protected:
     void CreateTarget() override;
     void BtnStartClick() override;
-    void StoreOptions() override;
+    void StoreChoices(TOptions& settings) const override;
     void NestedWindowOpens() override;
     void NestedWindowClosed() override;
     void showEvent(QShowEvent* e) override;
@@ -48,6 +53,3 @@ private:
     void ApplicationEvents1StateChange(Qt::ApplicationState state);
     void RegisterTexts();
 };
-
-// The open record-area dialog; null while there is none.
-extern TFmRecordAreaTip* FmRecordAreaTip;

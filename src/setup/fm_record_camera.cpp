@@ -3,8 +3,8 @@
 #include "engine/build_output_options.h"
 #include "media/ff_encoder.h"
 #include "media/frame_canvas.h"
-#include "options/options.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "platform/capture_devices.h"
 #include "widgets/message_box.h"
 
@@ -16,10 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-TFmRecordCamera* FmRecordCamera = nullptr;
-
-TFmRecordCamera::TFmRecordCamera(QWidget* owner)
-    : TFmRecordDialog(owner, QStringLiteral("FmRecordCamera")),
+TFmRecordCamera::TFmRecordCamera(QWidget* owner, const TRecordSetup& setup)
+    : TFmRecordDialog(owner, QStringLiteral("FmRecordCamera"), setup),
       FFEncoder(std::make_unique<TFFEncoder>()) {
     LabelVideoInputDevices = new QLabel(QStringLiteral("Video Input Devices:"), this);
     LabelVideoInputDevices->setObjectName(QStringLiteral("LabelVideoInputDevices"));
@@ -51,8 +49,6 @@ TFmRecordCamera::TFmRecordCamera(QWidget* owner)
 }
 
 TFmRecordCamera::~TFmRecordCamera() {
-    if (FmRecordCamera == this)
-        FmRecordCamera = nullptr;
     FFEncoder->DetachEvents();
     FFEncoder->Stop(true);
     FFEncoder->ClearTasks();
@@ -83,7 +79,8 @@ void TFmRecordCamera::CreateTarget() {
     ComboBoxVideoDevices->addItems(cameras);
     int row = cameras.isEmpty() ? -1 : 0;
     for (int i = 0; i < cameras.size(); ++i) {
-        if (cameras.at(i).compare(Options().VideoDevices, Qt::CaseInsensitive) == 0) {
+        if (cameras.at(i).compare(FSetup.Settings.Values().VideoDevices, Qt::CaseInsensitive) ==
+            0) {
             row = i;
             break;
         }
@@ -111,7 +108,7 @@ void TFmRecordCamera::BtnStartClick() {
     }
 
     // Set-up failures close with OK: the recording's own start reports them.
-    if (!FFEncoder->AVLibLoaded() && !FFEncoder->LoadAVLib(Runtime().LibAVDir)) {
+    if (!FFEncoder->AVLibLoaded() && !FFEncoder->LoadAVLib(FSetup.Program.LibAVDir)) {
         accept();
         return;
     }
@@ -163,6 +160,6 @@ void TFmRecordCamera::BeforeStore() {
     FFEncoder->Stop(true);
 }
 
-void TFmRecordCamera::StoreOptions() {
-    Options().VideoDevices = ComboBoxVideoDevices->currentText();
+void TFmRecordCamera::StoreChoices(TOptions& settings) const {
+    settings.VideoDevices = ComboBoxVideoDevices->currentText();
 }

@@ -17,7 +17,7 @@ struct TTerminateInfo;
 class TFmRecordCamera : public TFmRecordDialog {
     Q_OBJECT
 public:
-    explicit TFmRecordCamera(QWidget* owner);
+    TFmRecordCamera(QWidget* owner, const TRecordSetup& setup);
     // Clears the probe's tasks and removes its file.
     ~TFmRecordCamera() override;
 
@@ -36,7 +36,7 @@ protected:
     void CreateTarget() override;
     void BtnStartClick() override;
     void BeforeStore() override;
-    void StoreOptions() override;
+    void StoreChoices(TOptions& settings) const override;
 
 private:
     void FFEncoderPreviewBitmap(const TPreviewInfo& info);
@@ -50,6 +50,3 @@ private:
     std::unique_ptr<TFFEncoder> FFEncoder;
     QSize FPictureSize{320, 240};
 };
-
-// The open camera dialog; null while there is none.
-extern TFmRecordCamera* FmRecordCamera;

@@ -2,9 +2,10 @@
 
 #include "lang/audio_input_rows.h"
 #include "lang/public_texts.h"
-#include "options/options.h"
 #include "options/options_error.h"
-#include "options/options_store.h"
+#include "options/runtime_values.h"
+#include "options/settings_store.h"
+#include "setup/area_tool_hooks.h"
 #include "setup/audio_input_list.h"
 #include "setup/fm_audio_hint.h"
 #include "setup/launch_shell.h"
@@ -16,7 +17,9 @@
 #include <QPushButton>
 #include <exception>
 
-TFmRecordDialog::TFmRecordDialog(QWidget* owner, const QString& objectName) : QDialog(owner) {
+TFmRecordDialog::TFmRecordDialog(QWidget* owner, const QString& objectName,
+                                 const TRecordSetup& setup)
+    : QDialog(owner), FSetup(setup) {
     setObjectName(objectName);
     setFixedSize(ClientWidth, ClientHeight);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -48,7 +51,7 @@ TFmRecordDialog::TFmRecordDialog(QWidget* owner, const QString& objectName) : QD
         b->setAutoDefault(false);
 
     // The settings dialog may be missing from this build; then More stays disabled.
-    BtnMore->setEnabled(LaunchShell() && LaunchShell()->CanOpenSettings());
+    BtnMore->setEnabled(FSetup.Shell && FSetup.Shell->CanOpenSettings());
 
     connect(BtnConfigure, &QPushButton::clicked, this, &TFmRecordDialog::BtnConfigureClick);
     connect(BtnMore, &QPushButton::clicked, this, &TFmRecordDialog::BtnMoreClick);
@@ -91,7 +94,7 @@ bool TFmRecordDialog::NoAudioCheck() {
     NestedWindowOpens();
     bool recordWithoutAudio = false;
     try {
-        recordWithoutAudio = AskRecordWithoutAudio(this);
+        recordWithoutAudio = AskRecordWithoutAudio(this, FSetup.Program.ProgramDir);
     } catch (...) {
         NestedWindowClosed();
         throw;
@@ -126,7 +129,7 @@ void TFmRecordDialog::BtnConfigureClick() {
 }
 
 void TFmRecordDialog::BtnMoreClick() {
-    ILaunchShell* shell = LaunchShell();
+    ILaunchShell* shell = FSetup.Shell;
     if (!shell || !shell->CanOpenSettings())
         return;
     NestedWindowOpens();
@@ -139,6 +142,16 @@ void TFmRecordDialog::BtnMoreClick() {
     NestedWindowClosed();
 }
 
+void TFmRecordDialog::ShowAreaFrame() const {
+    if (FSetup.Tools.ShowFrame)
+        FSetup.Tools.ShowFrame();
+}
+
+void TFmRecordDialog::HideAreaFrame() const {
+    if (FSetup.Tools.HideFrame)
+        FSetup.Tools.HideFrame();
+}
+
 void TFmRecordDialog::done(int result) {
     if (!FClosed) {
         FClosed = true;
@@ -149,11 +162,12 @@ void TFmRecordDialog::done(int result) {
 
 void TFmRecordDialog::FormCloseQuery() {
     BeforeStore();
-    Options().AudioDevices = SelectedAudioValue();
-    StoreOptions();
+    TOptions& settings = FSetup.Settings.Values();
+    settings.AudioDevices = SelectedAudioValue();
+    StoreChoices(settings);
     // A settings file that cannot be written is reported; the dialog closes all the same.
     try {
-        SaveOptions();
+        FSetup.Settings.Save();
     } catch (const EOptionsError& e) {
         ShowMessageBox(this, QStringLiteral("Marowen"), e.Message, QMessageBox::Warning);
     } catch (const std::exception& e) {

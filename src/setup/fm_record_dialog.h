@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/text_registration.h"
+#include "setup/record_setup.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -8,11 +9,12 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+struct TOptions;
 
 // What the four record-mode dialogs share: a fixed 338 x 235 client, the target's controls in
 // the upper half, the audio input list with Configure and More in the lower half, Start and
-// Cancel. The dialog writes its choices into the options and saves them whenever it closes;
-// it never refuses to close. UI thread only.
+// Cancel. The dialog starts from the stored settings of `setup`, writes its choices back and
+// saves them whenever it closes; it never refuses to close. UI thread only.
 class TFmRecordDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,15 +39,15 @@ public:
     QPushButton* BtnCancel;
 
 protected:
-    TFmRecordDialog(QWidget* owner, const QString& objectName);
+    TFmRecordDialog(QWidget* owner, const QString& objectName, const TRecordSetup& setup);
 
     // The target's part of the creation step.
     virtual void CreateTarget() = 0;
     virtual void BtnStartClick() = 0;
     // The close query's first step (the camera stops its probe here).
     virtual void BeforeStore() {}
-    // Stores the dialog's own options besides AudioDevices.
-    virtual void StoreOptions() {}
+    // Writes the dialog's own choices besides AudioDevices into `settings`.
+    virtual void StoreChoices(TOptions& settings) const { (void)settings; }
     // Around a nested modal window (the settings dialog, the no-audio prompt): the area and
     // window dialogs hide their frame and keep it hidden meanwhile.
     virtual void NestedWindowOpens() {}
@@ -63,7 +65,12 @@ protected:
 
     void done(int result) override;
 
+    // The area frame, where the program has one.
+    void ShowAreaFrame() const;
+    void HideAreaFrame() const;
+
     TTextRegistration FTexts;
+    const TRecordSetup FSetup;
 
 private:
     void BtnConfigureClick();

@@ -10,24 +10,8 @@
 #include <QComboBox>
 #include <QLabel>
 
-TFmRecordScreen* FmRecordScreen = nullptr;
-
-namespace {
-
-void ReleaseHotkey(const QString& text) {
-    if (IHotkeyClaims* claims = HotkeyClaims())
-        claims->ReleaseHotkey(text);
-}
-
-bool ClaimHotkey(const QString& text) {
-    IHotkeyClaims* claims = HotkeyClaims();
-    return claims && claims->ClaimHotkey(text);
-}
-
-} // namespace
-
-TFmRecordScreen::TFmRecordScreen(QWidget* owner)
-    : TFmRecordDialog(owner, QStringLiteral("FmRecordScreen")) {
+TFmRecordScreen::TFmRecordScreen(QWidget* owner, const TRecordSetup& setup)
+    : TFmRecordDialog(owner, QStringLiteral("FmRecordScreen"), setup) {
     auto makeList = [this](const char* labelName, const char* text, const char* listName, int y,
                            QLabel*& label) {
         label = new QLabel(QString::fromLatin1(text), this);
@@ -57,10 +41,7 @@ TFmRecordScreen::TFmRecordScreen(QWidget* owner)
     FormCreate();
 }
 
-TFmRecordScreen::~TFmRecordScreen() {
-    if (FmRecordScreen == this)
-        FmRecordScreen = nullptr;
-}
+TFmRecordScreen::~TFmRecordScreen() {}
 
 void TFmRecordScreen::RegisterTexts() {
     FTexts.Add(TTextStage::RecordFullScreenDialog, [this](const TTextTable& t) {
@@ -103,15 +84,24 @@ void TFmRecordScreen::ComboBoxStopSelect() {
     ComboBoxPause->setCurrentIndex(row <= 0 ? count - 1 : row - 1);
 }
 
+void TFmRecordScreen::ReleaseClaim(const QString& text) const {
+    if (FSetup.Hotkeys)
+        FSetup.Hotkeys->ReleaseHotkey(text);
+}
+
+bool TFmRecordScreen::Claim(const QString& text) const {
+    return FSetup.Hotkeys && FSetup.Hotkeys->ClaimHotkey(text);
+}
+
 // Declined: the keys go back before the lists are rebuilt; the hotkey lists keep their choice.
 void TFmRecordScreen::AudioPromptDeclined() {
-    ReleaseHotkey(ComboBoxPause->currentText());
-    ReleaseHotkey(ComboBoxStop->currentText());
+    ReleaseClaim(ComboBoxPause->currentText());
+    ReleaseClaim(ComboBoxStop->currentText());
 }
 
 void TFmRecordScreen::HotkeyClaimFailed() {
     ShowMessageBox(this, QStringLiteral("Marowen"), RegisterHotkeyMsg, QMessageBox::Warning);
-    FillHotkeyCombos(HotkeyClaims(), ComboBoxPause, ComboBoxStop);
+    FillHotkeyCombos(FSetup.Hotkeys, ComboBoxPause, ComboBoxStop);
 }
 
 void TFmRecordScreen::BtnStartClick() {
@@ -123,16 +113,16 @@ void TFmRecordScreen::BtnStartClick() {
 
     const QString pause = ComboBoxPause->currentText();
     const QString stop = ComboBoxStop->currentText();
-    if (ILaunchShell* shell = LaunchShell()) {
+    if (ILaunchShell* shell = FSetup.Shell) {
         shell->PauseHotkeyStr() = pause;
         shell->StopHotkeyStr() = stop;
     }
-    if (!ClaimHotkey(pause)) {
+    if (!Claim(pause)) {
         HotkeyClaimFailed();
         return;
     }
-    if (!ClaimHotkey(stop)) {
-        ReleaseHotkey(pause);
+    if (!Claim(stop)) {
+        ReleaseClaim(pause);
         HotkeyClaimFailed();
         return;
     }

@@ -10,7 +10,7 @@ class QCheckBox;
 class TFmRecordScreen : public TFmRecordDialog {
     Q_OBJECT
 public:
-    explicit TFmRecordScreen(QWidget* owner);
+    TFmRecordScreen(QWidget* owner, const TRecordSetup& setup);
     ~TFmRecordScreen() override;
 
     QLabel* LabelPause;
@@ -35,8 +35,7 @@ private:
     void ComboBoxStopSelect();
     // A key could not be claimed: the message, then both lists offer the keys free now.
     void HotkeyClaimFailed();
+    bool Claim(const QString& text) const;
+    void ReleaseClaim(const QString& text) const;
     void RegisterTexts();
 };
-
-// The open full-screen dialog; null while there is none.
-extern TFmRecordScreen* FmRecordScreen;

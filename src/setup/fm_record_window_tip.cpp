@@ -1,6 +1,6 @@
 #include "setup/fm_record_window_tip.h"
 
-#include "options/options.h"
+#include "options/settings_store.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/window_queries.h"
 #include "widgets/message_box.h"
@@ -12,19 +12,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-TFmRecordWindowTip* FmRecordWindowTip = nullptr;
-
-namespace {
-
-void HideFrame() {
-    if (AreaTools().HideFrame)
-        AreaTools().HideFrame();
-}
-
-} // namespace
-
-TFmRecordWindowTip::TFmRecordWindowTip(QWidget* owner)
-    : TFmRecordDialog(owner, QStringLiteral("FmRecordWindowTip")) {
+TFmRecordWindowTip::TFmRecordWindowTip(QWidget* owner, const TRecordSetup& setup)
+    : TFmRecordDialog(owner, QStringLiteral("FmRecordWindowTip"), setup) {
     LabelWindowHandle = new QLabel(QStringLiteral("Window Handle:"), this);
     LabelWindowHandle->setObjectName(QStringLiteral("LabelWindowHandle"));
     LabelWindowHandle->setGeometry(16, 14, 306, 18);
@@ -44,7 +33,7 @@ TFmRecordWindowTip::TFmRecordWindowTip(QWidget* owner)
     BtnSelectWindow->setObjectName(QStringLiteral("BtnSelectWindow"));
     BtnSelectWindow->setGeometry(16, 70, 130, 26);
     BtnSelectWindow->setAutoDefault(false);
-    BtnSelectWindow->setEnabled(bool(AreaTools().PickWindow));
+    BtnSelectWindow->setEnabled(bool(FSetup.Tools.PickWindow));
 
     connect(BtnSelectWindow, &QPushButton::clicked, this,
             &TFmRecordWindowTip::BtnSelectWindowClick);
@@ -55,10 +44,7 @@ TFmRecordWindowTip::TFmRecordWindowTip(QWidget* owner)
     FormCreate();
 }
 
-TFmRecordWindowTip::~TFmRecordWindowTip() {
-    if (FmRecordWindowTip == this)
-        FmRecordWindowTip = nullptr;
-}
+TFmRecordWindowTip::~TFmRecordWindowTip() {}
 
 void TFmRecordWindowTip::RegisterTexts() {
     FTexts.Add(TTextStage::RecordWindowDialog, [this](const TTextTable& t) {
@@ -78,7 +64,7 @@ void TFmRecordWindowTip::RegisterTexts() {
 }
 
 void TFmRecordWindowTip::CreateTarget() {
-    const int handle = Options().RecordWindowHandle;
+    const int handle = FSetup.Settings.Values().RecordWindowHandle;
     if (IsExistingWindow(handle))
         LEditWindowHandle->setText(QString::number(handle));
 }
@@ -90,16 +76,16 @@ qint64 TFmRecordWindowTip::EditedHandle() const {
 }
 
 void TFmRecordWindowTip::ShowFrameAroundEditedWindow() {
-    TAreaTools& tools = AreaTools();
+    TAreaTools& tools = FSetup.Tools;
     const qint64 handle = EditedHandle();
     if (!IsExistingWindow(handle) || !tools.ShowFrameAroundWindow ||
         !tools.ShowFrameAroundWindow(handle))
-        HideFrame();
+        HideAreaFrame();
 }
 
 void TFmRecordWindowTip::BtnSelectWindowClick() {
-    if (AreaTools().PickWindow)
-        AreaTools().PickWindow(*this);
+    if (FSetup.Tools.PickWindow)
+        FSetup.Tools.PickWindow(*this);
 }
 
 void TFmRecordWindowTip::BtnStartClick() {
@@ -116,13 +102,13 @@ void TFmRecordWindowTip::BtnStartClick() {
     }
     if (!NoAudioCheck())
         return;
-    Options().RecordWindowHandle = int32_t(handle);
+    FSetup.Settings.Values().RecordWindowHandle = int32_t(handle);
     accept();
 }
 
 void TFmRecordWindowTip::NestedWindowOpens() {
     OpenSettingsWindow = true;
-    HideFrame();
+    HideAreaFrame();
 }
 
 void TFmRecordWindowTip::NestedWindowClosed() {
@@ -137,7 +123,7 @@ void TFmRecordWindowTip::showEvent(QShowEvent* e) {
 
 void TFmRecordWindowTip::hideEvent(QHideEvent* e) {
     TFmRecordDialog::hideEvent(e);
-    HideFrame();
+    HideAreaFrame();
 }
 
 void TFmRecordWindowTip::ApplicationEvents1StateChange(Qt::ApplicationState state) {
@@ -145,6 +131,6 @@ void TFmRecordWindowTip::ApplicationEvents1StateChange(Qt::ApplicationState stat
         if (!OpenSettingsWindow && isVisible())
             ShowFrameAroundEditedWindow();
     } else {
-        HideFrame();
+        HideAreaFrame();
     }
 }

@@ -9,7 +9,7 @@ class QLineEdit;
 class TFmRecordWindowTip : public TFmRecordDialog {
     Q_OBJECT
 public:
-    explicit TFmRecordWindowTip(QWidget* owner);
+    TFmRecordWindowTip(QWidget* owner, const TRecordSetup& setup);
     ~TFmRecordWindowTip() override;
 
     // The edit's number; -1 when it is empty or no number.
@@ -38,6 +38,3 @@ private:
     void ApplicationEvents1StateChange(Qt::ApplicationState state);
     void RegisterTexts();
 };
-
-// The open record-window dialog; null while there is none.
-extern TFmRecordWindowTip* FmRecordWindowTip;

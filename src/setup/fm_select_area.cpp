@@ -9,8 +9,6 @@
 #include <QPalette>
 #include <QResizeEvent>
 
-TFmSelectArea* FmSelectArea = nullptr;
-
 TFmSelectArea::TFmSelectArea(QWidget* parent) : QWidget(parent) {
     ApplyToolWindowTraits(this);
     setWindowTitle(QStringLiteral("Marowen"));
@@ -33,10 +31,7 @@ TFmSelectArea::TFmSelectArea(QWidget* parent) : QWidget(parent) {
     setGeometry(-1, -1, 0, 0);
 }
 
-TFmSelectArea::~TFmSelectArea() {
-    if (FmSelectArea == this)
-        FmSelectArea = nullptr;
-}
+TFmSelectArea::~TFmSelectArea() {}
 
 void TFmSelectArea::ShowOver(const QRect& rect) {
     // The read-out says screen pixels; the window lies over them.

@@ -20,6 +20,3 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
 };
-
-// The long-lived size overlay; null before start-up and after shutdown.
-extern TFmSelectArea* FmSelectArea;

@@ -2,20 +2,8 @@
 
 #include <QComboBox>
 
-namespace {
-IHotkeyClaims* gClaims = nullptr;
-} // namespace
-
 QString NoHotkeyText() {
     return QStringLiteral(u"无热键");
-}
-
-IHotkeyClaims* HotkeyClaims() {
-    return gClaims;
-}
-
-void SetHotkeyClaims(IHotkeyClaims* claims) {
-    gClaims = claims;
 }
 
 bool CanClaimHotkey(IHotkeyClaims* claims, const QString& hotkeyText) {

@@ -8,9 +8,8 @@ class QComboBox;
 // The text of the hotkey lists' "no hotkey" choice; it is never claimed.
 QString NoHotkeyText();
 
-// The program's claims on global hotkeys, named by their texts "F1".."F12". The program
-// installs the platform's implementation at start-up; without one nothing can be claimed.
-// UI thread only.
+// The program's claims on global hotkeys, named by their texts "F1".."F12". The main window
+// holds the platform's implementation and hands it to the full-screen launch. UI thread only.
 class IHotkeyClaims {
 public:
     virtual ~IHotkeyClaims() = default;
@@ -20,10 +19,6 @@ public:
     // Releases a key that the program holds; a key it does not hold is left alone.
     virtual void ReleaseHotkey(const QString& hotkeyText) = 0;
 };
-
-// UI thread. The installed claims (null: none); the caller keeps ownership.
-IHotkeyClaims* HotkeyClaims();
-void SetHotkeyClaims(IHotkeyClaims* claims);
 
 // UI thread. Whether the key is free now: claimed and released at once.
 bool CanClaimHotkey(IHotkeyClaims* claims, const QString& hotkeyText);

@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// What the launch of a recording needs of the main window, without knowing it. The application
-// installs its implementation at start-up. UI thread only.
+// What the launch of a recording needs of the main window, without knowing it. The main window
+// hands its implementation to its launches (record_setup.h). UI thread only.
 class ILaunchShell {
 public:
     virtual ~ILaunchShell() = default;
@@ -24,7 +24,3 @@ public:
     // destroys it.
     virtual void OpenSettings(QWidget* owner) = 0;
 };
-
-// The installed shell; null: none (dialogs then have no owner and the guard is skipped).
-ILaunchShell* LaunchShell();
-void SetLaunchShell(ILaunchShell* shell);

@@ -3,8 +3,8 @@
 #include "control/recording_session.h"
 #include "lang/apply_language.h"
 #include "options/file_naming.h"
-#include "options/options.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/fm_record_area_tip.h"
 #include "setup/fm_record_camera.h"
@@ -12,6 +12,7 @@
 #include "setup/fm_record_window_tip.h"
 #include "setup/hotkey_claims.h"
 #include "setup/launch_shell.h"
+#include "setup/record_setup.h"
 #include "setup/window_queries.h"
 #include "widgets/message_box.h"
 #include "widgets/screen_geometry.h"
@@ -24,21 +25,63 @@ namespace {
 
 constexpr int MinimumRecordSize = 32;
 
-QWidget* Owner() {
-    return LaunchShell() ? LaunchShell()->MainWindow() : nullptr;
-}
+// One launch: the program's parts it uses and the session it hands the recording to.
+class TLaunch {
+public:
+    TLaunch(TRecordingSession& session, const TRecordSetup& setup)
+        : FSession(session), FSetup(setup) {}
 
-void HideFrame() {
-    if (AreaTools().HideFrame)
-        AreaTools().HideFrame();
-}
+    void Area();
+    void Window();
+    void FullScreen();
+    void Camera();
+
+private:
+    QWidget* Owner() const { return FSetup.Shell ? FSetup.Shell->MainWindow() : nullptr; }
+    void HideFrame() const {
+        if (FSetup.Tools.HideFrame)
+            FSetup.Tools.HideFrame();
+    }
+    void CheckDiskSpace() const {
+        if (FSetup.Shell)
+            FSetup.Shell->CheckDiskSpace();
+    }
+    TRecordingRequest NewRequest(TRecordMode mode) const;
+    bool RunDialog(TFmRecordDialog& dialog, TRecordMode mode) const;
+    void HideAndStart(const TRecordingRequest& request) const;
+
+    // The dialog of one launch, freed when the launch ends whichever way it ends. The area and
+    // window launches hide the frame then too.
+    template <typename TDialog> class TLaunchedDialog {
+    public:
+        TLaunchedDialog(const TLaunch& launch, bool hidesFrame)
+            : FLaunch(launch), FHidesFrame(hidesFrame),
+              FDialog(std::make_unique<TDialog>(launch.Owner(), launch.FSetup)) {}
+        ~TLaunchedDialog() {
+            FDialog.reset();
+            if (FHidesFrame)
+                FLaunch.HideFrame();
+        }
+        TDialog* operator->() const { return FDialog.get(); }
+        TDialog& operator*() const { return *FDialog; }
+
+    private:
+        const TLaunch& FLaunch;
+        bool FHidesFrame;
+        std::unique_ptr<TDialog> FDialog;
+    };
+
+    TRecordingSession& FSession;
+    const TRecordSetup& FSetup;
+};
 
 // The request of a confirmed dialog: the settings as they stand now, a new output file.
-TRecordingRequest NewRequest(TRecordMode mode) {
-    Options().RecordMode = int32_t(mode);
-    TRecordingRequest request = BuildRecordingRequest(mode, Options(), Runtime());
+TRecordingRequest TLaunch::NewRequest(TRecordMode mode) const {
+    TOptions& settings = FSetup.Settings.Values();
+    settings.RecordMode = int32_t(mode);
+    TRecordingRequest request = BuildRecordingRequest(mode, settings, FSetup.Program);
     request.OutputFileName =
-        MakeOutputFileName(Options().StoreDir, u'.' + Options().VideoType.toLower());
+        MakeOutputFileName(settings.StoreDir, u'.' + settings.VideoType.toLower());
     return request;
 }
 
@@ -46,60 +89,32 @@ TScreenRect ScreenRectOf(const QRect& r) {
     return {r.left(), r.top(), r.width(), r.height()};
 }
 
-// The dialog of one launch and its program-wide reference; both go when the launch ends,
-// whichever way it ends. The area and window launches hide the frame then too.
-template <typename TDialog> class TLaunchedDialog {
-public:
-    TLaunchedDialog(TDialog*& reference, bool hidesFrame)
-        : FReference(reference), FHidesFrame(hidesFrame) {
-        FDialog = std::make_unique<TDialog>(Owner());
-        FReference = FDialog.get();
-    }
-    ~TLaunchedDialog() {
-        FReference = nullptr;
-        FDialog.reset();
-        if (FHidesFrame)
-            HideFrame();
-    }
-    TDialog* operator->() const { return FDialog.get(); }
-    TDialog& operator*() const { return *FDialog; }
-
-private:
-    TDialog*& FReference;
-    bool FHidesFrame;
-    std::unique_ptr<TDialog> FDialog;
-};
-
 // Steps 3 to 7: texts, audio row, modal run. True when the dialog returned OK.
-bool RunDialog(TFmRecordDialog& dialog, TRecordMode mode) {
+bool TLaunch::RunDialog(TFmRecordDialog& dialog, TRecordMode mode) const {
     ApplyLanguage();
-    dialog.SelectOldAudio(Options().AudioDevices);
+    TOptions& settings = FSetup.Settings.Values();
+    dialog.SelectOldAudio(settings.AudioDevices);
     if (mode == TRecordMode::Camera) {
         // The dialog writes both back when it closes.
-        Options().VideoDevices.clear();
-        Options().AudioDevices.clear();
+        settings.VideoDevices.clear();
+        settings.AudioDevices.clear();
     }
     return dialog.exec() == QDialog::Accepted;
 }
 
 // The main window and the area frame make way; the session takes the request.
-void HideAndStart(TRecordingSession& session, const TRecordingRequest& request) {
-    if (ILaunchShell* shell = LaunchShell())
-        shell->HideMainWindow();
+void TLaunch::HideAndStart(const TRecordingRequest& request) const {
+    if (FSetup.Shell)
+        FSetup.Shell->HideMainWindow();
     if (request.Mode == TRecordMode::Area || request.Mode == TRecordMode::Window)
         HideFrame();
-    session.Start(request);
+    FSession.Start(request);
 }
 
-void CheckDiskSpace() {
-    if (ILaunchShell* shell = LaunchShell())
-        shell->CheckDiskSpace();
-}
-
-void LaunchArea(TRecordingSession& session) {
-    TLaunchedDialog<TFmRecordAreaTip> dialog(FmRecordAreaTip, true);
-    if (AreaTools().PlaceFrame)
-        AreaTools().PlaceFrame(dialog->FrameRect());
+void TLaunch::Area() {
+    TLaunchedDialog<TFmRecordAreaTip> dialog(*this, true);
+    if (FSetup.Tools.PlaceFrame)
+        FSetup.Tools.PlaceFrame(dialog->FrameRect());
     HideFrame();
     if (!RunDialog(*dialog, TRecordMode::Area))
         return;
@@ -108,11 +123,11 @@ void LaunchArea(TRecordingSession& session) {
     TRecordingRequest request = NewRequest(TRecordMode::Area);
     request.Record = {area.left(), area.top(), std::max(area.width(), MinimumRecordSize),
                       std::max(area.height(), MinimumRecordSize)};
-    HideAndStart(session, request);
+    HideAndStart(request);
 }
 
-void LaunchWindow(TRecordingSession& session) {
-    TLaunchedDialog<TFmRecordWindowTip> dialog(FmRecordWindowTip, true);
+void TLaunch::Window() {
+    TLaunchedDialog<TFmRecordWindowTip> dialog(*this, true);
     HideFrame();
     if (!RunDialog(*dialog, TRecordMode::Window))
         return;
@@ -124,35 +139,35 @@ void LaunchWindow(TRecordingSession& session) {
         return;
     }
     request.Capture = *rect;
-    HideAndStart(session, request);
+    HideAndStart(request);
 }
 
-void LaunchFullScreen(TRecordingSession& session) {
-    TLaunchedDialog<TFmRecordScreen> dialog(FmRecordScreen, false);
-    if (ILaunchShell* shell = LaunchShell()) {
-        if (IHotkeyClaims* claims = HotkeyClaims()) {
-            claims->ReleaseHotkey(shell->PauseHotkeyStr());
-            claims->ReleaseHotkey(shell->StopHotkeyStr());
+void TLaunch::FullScreen() {
+    TLaunchedDialog<TFmRecordScreen> dialog(*this, false);
+    if (FSetup.Shell) {
+        if (IHotkeyClaims* claims = FSetup.Hotkeys) {
+            claims->ReleaseHotkey(FSetup.Shell->PauseHotkeyStr());
+            claims->ReleaseHotkey(FSetup.Shell->StopHotkeyStr());
         }
     }
-    FillHotkeyCombos(HotkeyClaims(), dialog->ComboBoxPause, dialog->ComboBoxStop);
+    FillHotkeyCombos(FSetup.Hotkeys, dialog->ComboBoxPause, dialog->ComboBoxStop);
     if (!RunDialog(*dialog, TRecordMode::FullScreen))
         return;
     CheckDiskSpace();
-    Options().CursorCapture = dialog->CheckBoxRecordCursor->isChecked();
+    FSetup.Settings.Values().CursorCapture = dialog->CheckBoxRecordCursor->isChecked();
     TRecordingRequest request = NewRequest(TRecordMode::FullScreen);
     request.Record = ScreenRectOf(ScreenPixelRect());
-    HideAndStart(session, request);
+    HideAndStart(request);
 }
 
-void LaunchCamera(TRecordingSession& session) {
-    TLaunchedDialog<TFmRecordCamera> dialog(FmRecordCamera, false);
+void TLaunch::Camera() {
+    TLaunchedDialog<TFmRecordCamera> dialog(*this, false);
     if (!RunDialog(*dialog, TRecordMode::Camera))
         return;
     CheckDiskSpace();
     TRecordingRequest request = NewRequest(TRecordMode::Camera);
     request.OutputSize = dialog->PictureSize();
-    HideAndStart(session, request);
+    HideAndStart(request);
 }
 
 } // namespace
@@ -165,25 +180,26 @@ QString WindowGoneText() {
     return QStringLiteral(u"指定窗口不存在，请重新选择窗口。");
 }
 
-void LaunchRecording(TRecordMode mode, TRecordingSession& session) {
+void LaunchRecording(TRecordMode mode, TRecordingSession& session, const TRecordSetup& setup) {
     // The running recording's windows, file name and hotkeys belong to it until it ends.
     if (session.Running()) {
-        ShowMessageBox(Owner(), QStringLiteral("Marowen"), RecordingRunsText(),
-                       QMessageBox::Warning);
+        ShowMessageBox(setup.Shell ? setup.Shell->MainWindow() : nullptr, QStringLiteral("Marowen"),
+                       RecordingRunsText(), QMessageBox::Warning);
         return;
     }
+    TLaunch launch(session, setup);
     switch (mode) {
     case TRecordMode::Area:
-        LaunchArea(session);
+        launch.Area();
         break;
     case TRecordMode::Window:
-        LaunchWindow(session);
+        launch.Window();
         break;
     case TRecordMode::FullScreen:
-        LaunchFullScreen(session);
+        launch.FullScreen();
         break;
     case TRecordMode::Camera:
-        LaunchCamera(session);
+        launch.Camera();
         break;
     }
 }

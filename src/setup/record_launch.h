@@ -5,6 +5,7 @@
 #include <QString>
 
 class TRecordingSession;
+struct TRecordSetup;
 
 // A launch is refused while a recording runs; the main window shows this.
 QString RecordingRunsText();
@@ -16,5 +17,5 @@ QString WindowGoneText();
 // it; after OK runs the disk-space guard, builds the recording's request from the settings and
 // the dialog (its rectangle and a new output file name), hides the main window and the area
 // frame and hands the request to `session`, whose windows and end handling take over. The
-// dialog is freed and its reference emptied on every path. UI thread only.
-void LaunchRecording(TRecordMode mode, TRecordingSession& session);
+// dialog is freed on every path. UI thread only.
+void LaunchRecording(TRecordMode mode, TRecordingSession& session, const TRecordSetup& setup);

@@ -1,8 +1,7 @@
 #include "setup/window_picker.h"
 
-#include "options/options.h"
 #include "options/options_error.h"
-#include "options/options_store.h"
+#include "options/settings_store.h"
 #include "platform/pointer_grab.h"
 #include "setup/area_frame.h"
 #include "setup/area_tools.h"
@@ -11,22 +10,20 @@
 #include <QEventLoop>
 #include <QTimer>
 
-TWindowPicker* WindowPicker = nullptr;
-
 namespace {
 // How often the frame is checked while the pointer rests: something else (the application
 // losing the focus) may have hidden it.
 constexpr int kKeepShownMs = 500;
 } // namespace
 
-TWindowPicker::TWindowPicker(QWidget* parent) : QWidget(parent) {
+TWindowPicker::TWindowPicker(TSettingsStore& settings, TAreaFrame& frame, QWidget* mainWindow,
+                             QWidget* parent)
+    : QWidget(parent), FSettings(settings), FFrame(frame), FMainWindow(mainWindow) {
     ApplyToolWindowTraits(this);
     setGeometry(-1, -1, 1, 1);
 }
 
 TWindowPicker::~TWindowPicker() {
-    if (WindowPicker == this)
-        WindowPicker = nullptr;
     if (FLoop)
         FLoop->quit();
 }
@@ -39,11 +36,10 @@ std::optional<TWindowHandle> TWindowPicker::RunWindowPicking(QWidget* dialogToHi
     FPicked = NoWindow;
     FPendingMotion.reset();
 
-    const bool frameWasShown = AreaFrame && AreaFrame->isVisible();
-    const QRect frameWas = AreaFrame ? AreaFrame->geometry() : QRect();
-    THiddenWindows hidden(dialogToHide);
-    if (AreaFrame)
-        AreaFrame->hide();
+    const bool frameWasShown = FFrame.isVisible();
+    const QRect frameWas = FFrame.geometry();
+    THiddenWindows hidden(dialogToHide, FMainWindow);
+    FFrame.hide();
 
     if (!FGrabber)
         FGrabber = CreateScreenGrabber();
@@ -51,10 +47,10 @@ std::optional<TWindowHandle> TWindowPicker::RunWindowPicking(QWidget* dialogToHi
     if (!FGrabber || !grab || !GrabPointerWithRetries(*grab, TGrabCursor::Arrow)) {
         grab.reset();
         hidden.Restore();
-        if (AreaFrame && frameWasShown) {
-            AreaFrame->setGeometry(frameWas);
-            AreaFrame->SetWinRect();
-            AreaFrame->show();
+        if (frameWasShown) {
+            FFrame.setGeometry(frameWas);
+            FFrame.SetWinRect();
+            FFrame.show();
         }
         FRunning = false;
         ReportPointerRefused();
@@ -70,8 +66,8 @@ std::optional<TWindowHandle> TWindowPicker::RunWindowPicking(QWidget* dialogToHi
     QTimer keepShown;
     keepShown.setInterval(kKeepShownMs);
     connect(&keepShown, &QTimer::timeout, this, [this] {
-        if (FPicked != NoWindow && AreaFrame && !AreaFrame->isVisible())
-            AreaFrame->show();
+        if (FPicked != NoWindow && !FFrame.isVisible())
+            FFrame.show();
     });
     keepShown.start();
     Q_EMIT PickingStarted();
@@ -85,20 +81,20 @@ std::optional<TWindowHandle> TWindowPicker::RunWindowPicking(QWidget* dialogToHi
     std::optional<TWindowHandle> picked;
     if (IsMouseUp && FPicked != NoWindow) {
         picked = FPicked;
-        Options().RecordWindowHandle = int32_t(FPicked);
+        FSettings.Values().RecordWindowHandle = int32_t(FPicked);
         try {
-            SaveOptions();
+            FSettings.Save();
         } catch (const EOptionsError& error) {
             ShowMessageBox(nullptr, QStringLiteral("Marowen"), error.Message, QMessageBox::Warning);
         }
     }
     hidden.Restore();
-    if (AreaFrame && picked)
-        AreaFrame->show();
-    else if (AreaFrame && frameWasShown) {
-        AreaFrame->setGeometry(frameWas);
-        AreaFrame->SetWinRect();
-        AreaFrame->show();
+    if (picked)
+        FFrame.show();
+    else if (frameWasShown) {
+        FFrame.setGeometry(frameWas);
+        FFrame.SetWinRect();
+        FFrame.show();
     }
     FRunning = false;
     return picked;
@@ -141,16 +137,8 @@ void TWindowPicker::Track(const QPoint& cursor) {
     if (!FGrabber->WindowRect(window, rect))
         return;
     FPicked = window;
-    if (!AreaFrame)
-        return;
-    AreaFrame->PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
-    if (!AreaFrame->isVisible())
-        AreaFrame->show();
-    AreaFrame->raise();
-}
-
-std::optional<TWindowHandle> RunWindowPicking(QWidget* dialogToHide) {
-    if (!WindowPicker)
-        return std::nullopt;
-    return WindowPicker->RunWindowPicking(dialogToHide);
+    FFrame.PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
+    if (!FFrame.isVisible())
+        FFrame.show();
+    FFrame.raise();
 }

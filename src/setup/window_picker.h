@@ -8,6 +8,8 @@
 #include <optional>
 
 class QEventLoop;
+class TAreaFrame;
+class TSettingsStore;
 struct TPointerEvent;
 
 // The window picking. The frame follows the window under the moving pointer; the release takes
@@ -18,7 +20,10 @@ struct TPointerEvent;
 class TWindowPicker : public QWidget {
     Q_OBJECT
 public:
-    explicit TWindowPicker(QWidget* parent = nullptr);
+    // The picked window is stored into `settings`; `frame` follows the pointer's window;
+    // `mainWindow` is hidden while a picking runs. All three outlive the picker.
+    TWindowPicker(TSettingsStore& settings, TAreaFrame& frame, QWidget* mainWindow,
+                  QWidget* parent = nullptr);
     ~TWindowPicker() override;
 
     // Hides `dialogToHide`, the main window and the frame, runs the picking and returns the
@@ -46,10 +51,7 @@ private:
     std::optional<QPoint> FPendingMotion;
     TWindowHandle FPicked = NoWindow;
     bool FRunning = false;
+    TSettingsStore& FSettings;
+    TAreaFrame& FFrame;
+    QWidget* FMainWindow;
 };
-
-// The long-lived window picking; null before start-up and after shutdown.
-extern TWindowPicker* WindowPicker;
-
-// WindowPicker's RunWindowPicking; nothing while it does not exist. UI thread only.
-std::optional<TWindowHandle> RunWindowPicking(QWidget* dialogToHide);

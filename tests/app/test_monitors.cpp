@@ -12,12 +12,15 @@
 #include "engine/recording_job.h"
 #include "media/media_test_support.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "platform/screen_grabber.h"
 #include "platform/test_windows.h"
 #include "setup/area_fields.h"
 #include "setup/area_frame.h"
+#include "setup/area_selection_tool.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/area_tool_wiring.h"
+#include "setup/window_picker.h"
 #include "widgets/screen_geometry.h"
 
 #include <QApplication>
@@ -29,6 +32,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -56,16 +60,32 @@ bool RunTool(const QString& display, const QString& program, const QStringList& 
 // The parent's part: a private server with the two monitors, and this test again in a child
 // process on it with `environment` added. The child's output is shown when it fails.
 void RunChildOnTwoMonitors(const QStringList& environment = {}) {
+    // A number in use makes our server exit, and the display that answers is the other
+    // one's: the lock file names the server that holds the number. A lock left by a server
+    // that is gone is taken over.
     QString display;
-    for (int n = 520; n < 620 && display.isEmpty(); ++n)
-        if (!QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)) &&
-            !QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)))
-            display = u":%1"_s.arg(n);
+    std::unique_ptr<TChildProcess> server;
+    for (int n = 520; n < 620 && display.isEmpty(); ++n) {
+        const QString candidate = u":%1"_s.arg(n);
+        server = std::make_unique<TChildProcess>();
+        ASSERT_TRUE(server->Start(u"Xvfb"_s, {candidate, u"-screen"_s, u"0"_s, u"3200x1080x24"_s,
+                                              u"-noreset"_s, u"-nolisten"_s, u"tcp"_s}));
+        const auto ours = [&] {
+            QFile lock(u"/tmp/.X%1-lock"_s.arg(n));
+            return lock.open(QIODevice::ReadOnly) &&
+                   lock.readAll().trimmed().toLongLong() == server->Pid();
+        };
+        bool exited = false;
+        if (WaitUntil(
+                [&] {
+                    exited = server->Wait(0);
+                    return exited || RunTool(candidate, u"xdpyinfo"_s, {});
+                },
+                10000) &&
+            !exited && ours())
+            display = candidate;
+    }
     ASSERT_FALSE(display.isEmpty());
-    TChildProcess server;
-    ASSERT_TRUE(server.Start(u"Xvfb"_s, {display, u"-screen"_s, u"0"_s, u"3200x1080x24"_s,
-                                         u"-noreset"_s, u"-nolisten"_s, u"tcp"_s}));
-    ASSERT_TRUE(WaitUntil([&] { return RunTool(display, u"xdpyinfo"_s, {}); }, 10000));
     // The primary monitor takes the server's one output; the left one has none.
     ASSERT_TRUE(
         RunTool(display, u"xrandr"_s,
@@ -91,6 +111,9 @@ void RunChildOnTwoMonitors(const QStringList& environment = {}) {
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(u"[  PASSED  ] 1 test"_s)) << out.toStdString();
+    // Ended the way that removes its lock.
+    server->Signal(SIGTERM);
+    server->Wait(5000);
 }
 
 // The parent starts the child and returns true; the child returns false and goes on.
@@ -265,14 +288,17 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     // The frame as the area dialog places it (its rectangle 2 larger than the area), then
     // moves and resizes it through the area tools.
     TAreaFrame frame;
-    AreaFrame = &frame;
-    ConnectAreaToolHooks();
+    TAreaSelectionTool selection(nullptr);
+    TSettingsStore settings(Options(), QString());
+    TWindowPicker picker(settings, frame, nullptr);
+    TAreaTools tools;
+    ConnectAreaToolHooks(tools, frame, selection, picker);
     TFields fields;
     SetAreaFieldsTarget(&fields);
-    AreaTools().PlaceFrame(QRect(1000, 600, 104, 84));
-    AreaTools().MoveFrameTopLeft(area.left() - 2, area.top() - 2);
-    AreaTools().ResizeFrame(area.width() + 4, area.height() + 4);
-    AreaTools().ShowFrame();
+    tools.PlaceFrame(QRect(1000, 600, 104, 84));
+    tools.MoveFrameTopLeft(area.left() - 2, area.top() - 2);
+    tools.ResizeFrame(area.width() + 4, area.height() + 4);
+    tools.ShowFrame();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     EXPECT_EQ(frame.PixelArea(), area);
     TScreenRect outer;
@@ -303,10 +329,9 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     SendMouse(&frame, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(fields.TopLeft, area.topLeft() + QPoint(60, 40));
     EXPECT_EQ(frame.PixelArea(), area.translated(60, 40));
-    AreaTools().PlaceFrame(area.adjusted(-2, -2, 2, 2));
-    AreaTools().HideFrame();
+    tools.PlaceFrame(area.adjusted(-2, -2, 2, 2));
+    tools.HideFrame();
     SetAreaFieldsTarget(nullptr);
-    AreaFrame = nullptr;
 
     // The recording of the area's values: its pixels, at their size.
     QTemporaryDir dir = MakeScratchDir();

@@ -72,7 +72,7 @@ protected:
         });
         FWatch.start(20);
         InstallGlobalHotkeys(*FMain);
-        ASSERT_NE(HotkeyClaims(), nullptr);
+        ASSERT_NE(FMain->HotkeyClaims(), nullptr);
 
         Options().AudioDevices = u"None"_s;
         Options().VideoType = u"MP4"_s;
@@ -83,7 +83,7 @@ protected:
     }
     void TearDown() override {
         FWatch.stop();
-        UninstallGlobalHotkeys();
+        UninstallGlobalHotkeys(*FMain);
         FProgram.reset();
         SetMessageSinkForTesting({});
         InstallPlatformFakesForTesting({});
@@ -104,8 +104,8 @@ protected:
     void LaunchFullScreen(const QString& pauseKey, const QString& stopKey) {
         FMain->PauseHotkeyStr = pauseKey;
         FMain->StopHotkeyStr = stopKey;
-        ASSERT_TRUE(HotkeyClaims()->ClaimHotkey(pauseKey));
-        ASSERT_TRUE(HotkeyClaims()->ClaimHotkey(stopKey));
+        ASSERT_TRUE(FMain->HotkeyClaims()->ClaimHotkey(pauseKey));
+        ASSERT_TRUE(FMain->HotkeyClaims()->ClaimHotkey(stopKey));
         Launch(TRecordMode::FullScreen, PrimaryScreenRect());
     }
     void LaunchArea() { Launch(TRecordMode::Area, {100, 100, 320, 240}); }
@@ -148,7 +148,7 @@ protected:
 TEST_F(ProgramHotkeysTest, ListsOfferOnlyFreeKeys) {
     QComboBox pause, stop;
     ASSERT_TRUE(FOther.GrabF(1));
-    FillHotkeyCombos(HotkeyClaims(), &pause, &stop);
+    FillHotkeyCombos(FMain->HotkeyClaims(), &pause, &stop);
     ASSERT_GE(pause.count(), 2);
     EXPECT_EQ(pause.itemText(0), u"F2"_s);
     EXPECT_EQ(pause.currentText(), u"F2"_s);
@@ -158,11 +158,11 @@ TEST_F(ProgramHotkeysTest, ListsOfferOnlyFreeKeys) {
     for (int n = 2; n <= 12; ++n)
         EXPECT_TRUE(FreeForOthers(n)) << "F" << n;
 
-    ASSERT_TRUE(HotkeyClaims()->ClaimHotkey(u"F2"_s));
-    FillHotkeyCombos(HotkeyClaims(), &pause, &stop);
+    ASSERT_TRUE(FMain->HotkeyClaims()->ClaimHotkey(u"F2"_s));
+    FillHotkeyCombos(FMain->HotkeyClaims(), &pause, &stop);
     EXPECT_EQ(pause.itemText(0), u"F3"_s);
     EXPECT_EQ(stop.currentText(), u"F4"_s);
-    HotkeyClaims()->ReleaseHotkey(u"F2"_s);
+    FMain->HotkeyClaims()->ReleaseHotkey(u"F2"_s);
     EXPECT_TRUE(FreeForOthers(2));
 }
 
@@ -172,13 +172,13 @@ TEST_F(ProgramHotkeysTest, EmptyStopSelectionClaimsNothing) {
     for (int n = 1; n <= 11; ++n)
         ASSERT_TRUE(FOther.GrabF(n)) << "F" << n;
     QComboBox pause, stop;
-    FillHotkeyCombos(HotkeyClaims(), &pause, &stop);
+    FillHotkeyCombos(FMain->HotkeyClaims(), &pause, &stop);
     EXPECT_EQ(pause.count(), 1);
     EXPECT_EQ(pause.currentText(), u"F12"_s);
     EXPECT_EQ(stop.currentIndex(), -1);
     EXPECT_EQ(stop.currentText(), QString());
-    EXPECT_FALSE(HotkeyClaims()->ClaimHotkey(stop.currentText()));
-    EXPECT_FALSE(HotkeyClaims()->ClaimHotkey(u"无热键"_s));
+    EXPECT_FALSE(FMain->HotkeyClaims()->ClaimHotkey(stop.currentText()));
+    EXPECT_FALSE(FMain->HotkeyClaims()->ClaimHotkey(u"无热键"_s));
     FOther.UngrabAll();
     EXPECT_TRUE(FOther.CanGrabWholeKeyboard());
 }
@@ -259,7 +259,7 @@ TEST_F(ProgramHotkeysTest, FailedFullScreenStartFreesTheKeys) {
     EXPECT_TRUE(FreeForOthers(5));
     EXPECT_TRUE(FMain->isVisible());
     // The program can claim them again for the next try.
-    EXPECT_TRUE(HotkeyClaims()->ClaimHotkey(u"F4"_s));
+    EXPECT_TRUE(FMain->HotkeyClaims()->ClaimHotkey(u"F4"_s));
 }
 
 // The tray's items press the toolbar's buttons and follow its states through a recording:

@@ -67,6 +67,7 @@ public:
     // True when it has ended within ATimeoutMs; its exit code (or -1) in *ACode.
     bool Wait(int ATimeoutMs, int* ACode = nullptr);
     void Signal(int ASignal);
+    pid_t Pid() const { return FPid; }
 
 private:
     pid_t FPid = -1;

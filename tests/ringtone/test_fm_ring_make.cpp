@@ -92,7 +92,7 @@ protected:
             return QMessageBox::Ok;
         });
         InstallPlatformFakesForTesting({.FileManager = &FileManager});
-        W = std::make_unique<TFmRingMake>();
+        W = std::make_unique<TFmRingMake>(QString());
         W->ChooseAudioFile = [this] { return AudioChoice; };
         W->ChooseRingFile = [this](const QString& AFolder, const QString& AProposed) {
             SaveCalls.append({AFolder, AProposed});

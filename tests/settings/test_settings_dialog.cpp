@@ -8,6 +8,7 @@
 #include "options/font_text.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "options/watermark_settings.h"
 #include "platform/platform_services.h"
 #include "settings/fm_video_settings.h"
@@ -77,6 +78,7 @@ protected:
         Options().StoreDir = FDir.filePath(u"store"_s);
         QDir().mkpath(Options().StoreDir);
         Runtime().SettingsFileName = FDir.filePath(u"Marowen60.ini"_s);
+        FSettings.SetFileName(Runtime().SettingsFileName);
         // The watermark font as the main window makes it at start-up.
         QWidget window;
         TFontRecord font = TFontRecord::FromQFont(window.font(), QColor());
@@ -96,7 +98,7 @@ protected:
 
     // A dialog as its openers make it: created, then the texts applied.
     std::unique_ptr<TFmVideoSettings> Open() {
-        auto dialog = std::make_unique<TFmVideoSettings>();
+        auto dialog = std::make_unique<TFmVideoSettings>(FSettings, Runtime());
         ApplyLanguage();
         return dialog;
     }
@@ -113,6 +115,7 @@ protected:
     }
 
     QTemporaryDir FDir;
+    TSettingsStore FSettings{Options(), QString()};
     QList<TMessageBoxCall> Messages;
 };
 
@@ -379,6 +382,7 @@ TEST_F(SettingsDialogTest, FailedSaveIsShownAndChangesNothing) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Runtime().SettingsFileName = FDir.filePath(u"blocker/Marowen60.ini"_s);
+    FSettings.SetFileName(Runtime().SettingsFileName);
     const TOptions before = Options();
     const std::optional<TFontRecord> fontBefore = Runtime().WatermarkFont;
 
@@ -757,7 +761,7 @@ TEST_F(SettingsDialogTest, ShowVideoSettingsDialogAppliesTextsAndDestroysTheDial
         seen = true;
         dialog->BtnCancel->click();
     });
-    ShowVideoSettingsDialog(&owner);
+    ShowVideoSettingsDialog(&owner, FSettings, Runtime());
     EXPECT_TRUE(seen);
     EXPECT_TRUE(owner.findChildren<TFmVideoSettings*>().isEmpty());
 }

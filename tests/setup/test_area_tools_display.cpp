@@ -1,6 +1,7 @@
 #include "foreign_window.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "platform/screen_grabber.h"
 #include "setup/area_fields.h"
 #include "setup/area_frame.h"
@@ -28,9 +29,10 @@ struct TFakeFields : IAreaFields {
     std::vector<QPoint> TopLefts;
     std::vector<QRect> Areas;
     std::vector<bool> DragFlagWhileWritten;
+    const TAreaFrame* Frame = nullptr;
     void SetAreaTopLeft(int left, int top) override {
         TopLefts.emplace_back(left, top);
-        DragFlagWhileWritten.push_back(AreaFrame->WndIsDrag);
+        DragFlagWhileWritten.push_back(Frame && Frame->WndIsDrag);
     }
     void SetArea(const QRect& area) override { Areas.push_back(area); }
 };
@@ -64,11 +66,12 @@ std::string S(int v) {
 class AreaTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        AreaSelectionTool = new TAreaSelectionTool;
-        AreaFrame = new TAreaFrame;
-        WindowPicker = new TWindowPicker;
-        FmSelectArea = new TFmSelectArea;
-        SetAreaToolsMainWindow(&FMain);
+        FAreaSelection = std::make_unique<TAreaSelectionTool>(&FMain);
+        FAreaFrame = std::make_unique<TAreaFrame>();
+        FWindowPicker = std::make_unique<TWindowPicker>(FSettings, *FAreaFrame, &FMain);
+        FOverlay = std::make_unique<TFmSelectArea>();
+        FAreaSelection->Join(*FAreaFrame, *FOverlay);
+        FFields.Frame = FAreaFrame.get();
         SetAreaFieldsTarget(&FFields);
         FMain.setGeometry(1400, 700, 300, 200);
         FDialog.setGeometry(1450, 750, 200, 120);
@@ -86,11 +89,10 @@ protected:
     void TearDown() override {
         SetMessageSinkForTesting({});
         SetAreaFieldsTarget(nullptr);
-        SetAreaToolsMainWindow(nullptr);
-        delete FmSelectArea;
-        delete WindowPicker;
-        delete AreaFrame;
-        delete AreaSelectionTool;
+        FOverlay.reset();
+        FWindowPicker.reset();
+        FAreaFrame.reset();
+        FAreaSelection.reset();
         Xdo({"mouseup", "1"});
     }
 
@@ -100,12 +102,12 @@ protected:
         std::thread driver;
         FHiddenDuring = false;
         const auto c =
-            QObject::connect(AreaSelectionTool, &TAreaSelectionTool::SelectionStarted, [&] {
+            QObject::connect(FAreaSelection.get(), &TAreaSelectionTool::SelectionStarted, [&] {
                 FHiddenDuring =
-                    !FDialog.isVisible() && !FMain.isVisible() && !AreaFrame->isVisible();
+                    !FDialog.isVisible() && !FMain.isVisible() && !FAreaFrame->isVisible();
                 driver = std::thread(drive);
             });
-        const auto area = RunAreaSelection(&FDialog);
+        const auto area = FAreaSelection->RunAreaSelection(&FDialog);
         QObject::disconnect(c);
         if (driver.joinable())
             driver.join();
@@ -115,11 +117,11 @@ protected:
     std::optional<TWindowHandle> PickDriven(const std::function<void()>& drive) {
         std::thread driver;
         FHiddenDuring = false;
-        const auto c = QObject::connect(WindowPicker, &TWindowPicker::PickingStarted, [&] {
+        const auto c = QObject::connect(FWindowPicker.get(), &TWindowPicker::PickingStarted, [&] {
             FHiddenDuring = !FDialog.isVisible() && !FMain.isVisible();
             driver = std::thread(drive);
         });
-        const auto picked = RunWindowPicking(&FDialog);
+        const auto picked = FWindowPicker->RunWindowPicking(&FDialog);
         QObject::disconnect(c);
         if (driver.joinable())
             driver.join();
@@ -135,7 +137,7 @@ protected:
     void ExpectRestored() {
         EXPECT_TRUE(FDialog.isVisible());
         EXPECT_TRUE(FMain.isVisible());
-        EXPECT_FALSE(FmSelectArea->isVisible());
+        EXPECT_FALSE(FOverlay->isVisible());
         EXPECT_TRUE(PointerIsFree());
     }
 
@@ -143,6 +145,11 @@ protected:
     QDialog FDialog;
     TFakeFields FFields;
     QTemporaryDir FConfig;
+    TSettingsStore FSettings{Options(), FConfig.filePath(QStringLiteral("Marowen60.ini"))};
+    std::unique_ptr<TAreaSelectionTool> FAreaSelection;
+    std::unique_ptr<TAreaFrame> FAreaFrame;
+    std::unique_ptr<TWindowPicker> FWindowPicker;
+    std::unique_ptr<TFmSelectArea> FOverlay;
     std::vector<QString> FMessages;
     bool FHiddenDuring = false;
 };
@@ -203,11 +210,11 @@ TEST_F(AreaTools, SelectionGivesTheDraggedAreaGrownByTwoAndClicksNothing) {
         ASSERT_TRUE(area);
         EXPECT_TRUE(FHiddenDuring);
         EXPECT_EQ(*area, c.area);
-        EXPECT_EQ(FmSelectArea->LabelSize->text(), c.readOut);
+        EXPECT_EQ(FOverlay->LabelSize->text(), c.readOut);
         ASSERT_EQ(FFields.Areas.size(), 1u);
         EXPECT_EQ(FFields.Areas[0], c.area);
-        EXPECT_EQ(AreaFrame->geometry(), QRect(c.area.adjusted(-2, -2, 2, 2)));
-        EXPECT_TRUE(AreaFrame->isVisible());
+        EXPECT_EQ(FAreaFrame->geometry(), QRect(c.area.adjusted(-2, -2, 2, 2)));
+        EXPECT_TRUE(FAreaFrame->isVisible());
         ExpectRestored();
     }
     EXPECT_EQ(below.ClicksReceived(), 0);
@@ -234,22 +241,22 @@ TEST_F(AreaTools, RestingPointerCostsNoCpuDuringSelection) {
 }
 
 TEST_F(AreaTools, RefusedPointerEndsTheToolUnchangedAndSaysSo) {
-    AreaFrame->PlaceAround({400, 300, 200, 150});
-    AreaFrame->show();
+    FAreaFrame->PlaceAround({400, 300, 200, 150});
+    FAreaFrame->show();
     Options().RecordWindowHandle = 1234;
     TOtherProgramGrab menu;
     ASSERT_TRUE(menu.Take());
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(RunAreaSelection(&FDialog));
+    EXPECT_FALSE(FAreaSelection->RunAreaSelection(&FDialog));
     EXPECT_GE(timer.elapsed(), 800); // retried for a while first
-    EXPECT_FALSE(RunWindowPicking(&FDialog));
+    EXPECT_FALSE(FWindowPicker->RunWindowPicking(&FDialog));
     EXPECT_EQ(FMessages.size(), 2u);
     EXPECT_TRUE(FFields.Areas.empty());
     EXPECT_EQ(Options().RecordWindowHandle, 1234);
     EXPECT_FALSE(QFile::exists(Runtime().SettingsFileName));
-    EXPECT_EQ(AreaFrame->geometry(), QRect(398, 298, 204, 154));
-    EXPECT_TRUE(AreaFrame->isVisible());
+    EXPECT_EQ(FAreaFrame->geometry(), QRect(398, 298, 204, 154));
+    EXPECT_TRUE(FAreaFrame->isVisible());
     EXPECT_TRUE(FDialog.isVisible());
     EXPECT_TRUE(FMain.isVisible());
     menu.Give();
@@ -272,10 +279,10 @@ TEST_F(AreaTools, FrameDragFollowsTheRulesAndWritesTheFields) {
     const QRect area(400, 300, 200, 150);
     const QRect frame(398, 298, 204, 154);
     auto place = [&] {
-        AreaFrame->PlaceAround(area);
-        AreaFrame->show();
-        AreaFrame->raise();
-        return WaitFor([&] { return AreaFrame->isVisible(); });
+        FAreaFrame->PlaceAround(area);
+        FAreaFrame->show();
+        FAreaFrame->raise();
+        return WaitFor([&] { return FAreaFrame->isVisible(); });
     };
     ASSERT_TRUE(place());
     Serve(300);
@@ -283,36 +290,36 @@ TEST_F(AreaTools, FrameDragFollowsTheRulesAndWritesTheFields) {
     // The right button, and the left one with Shift, do not drag.
     Xdo({"mousemove", "500", "298", "mousedown", "3", "mousemove", "560", "350", "mouseup", "3"});
     Serve(300);
-    EXPECT_EQ(AreaFrame->geometry(), frame);
+    EXPECT_EQ(FAreaFrame->geometry(), frame);
     Xdo({"mousemove", "500", "298", "keydown", "shift", "mousedown", "1", "mousemove", "560", "350",
          "mouseup", "1", "keyup", "shift"});
     Serve(300);
-    EXPECT_EQ(AreaFrame->geometry(), frame);
+    EXPECT_EQ(FAreaFrame->geometry(), frame);
     EXPECT_TRUE(FFields.TopLefts.empty());
 
     // 5 pixels: no move; 6: the frame jumps to follow the cursor exactly.
     Xdo({"mousemove", "500", "298", "mousedown", "1", "mousemove", "505", "303"});
     Serve(300);
-    EXPECT_EQ(AreaFrame->geometry(), frame);
-    EXPECT_FALSE(AreaFrame->WndIsDrag);
+    EXPECT_EQ(FAreaFrame->geometry(), frame);
+    EXPECT_FALSE(FAreaFrame->WndIsDrag);
     Xdo({"mousemove", "506", "298"});
-    EXPECT_TRUE(WaitFor([&] { return AreaFrame->pos() == QPoint(404, 298); }));
-    EXPECT_TRUE(AreaFrame->WndIsDrag);
+    EXPECT_TRUE(WaitFor([&] { return FAreaFrame->pos() == QPoint(404, 298); }));
+    EXPECT_TRUE(FAreaFrame->WndIsDrag);
     Xdo({"mousemove", "530", "320"});
-    EXPECT_TRUE(WaitFor([&] { return AreaFrame->pos() == QPoint(428, 320); }));
+    EXPECT_TRUE(WaitFor([&] { return FAreaFrame->pos() == QPoint(428, 320); }));
     Xdo({"mouseup", "1"});
     ASSERT_TRUE(WaitFor([&] { return !FFields.TopLefts.empty(); }));
     EXPECT_EQ(FFields.TopLefts.back(), QPoint(430, 322));
     EXPECT_TRUE(FFields.DragFlagWhileWritten.back());
-    EXPECT_FALSE(AreaFrame->WndIsDrag);
-    EXPECT_EQ(AreaFrame->size(), frame.size());
+    EXPECT_FALSE(FAreaFrame->WndIsDrag);
+    EXPECT_EQ(FAreaFrame->size(), frame.size());
 
     // Dropped above the top: the area's top on line 0.
     ASSERT_TRUE(place());
     Xdo({"mousemove", "500", S(frame.bottom()), "mousedown", "1", "mousemove", "500", "200",
          "mousemove", "500", "0", "mouseup", "1"});
     ASSERT_TRUE(WaitFor([&] { return FFields.TopLefts.size() == 2; }));
-    EXPECT_EQ(AreaFrame->pos(), QPoint(398, -2));
+    EXPECT_EQ(FAreaFrame->pos(), QPoint(398, -2));
     EXPECT_EQ(FFields.TopLefts.back(), QPoint(400, 0));
 
     // Past the bottom: the area ends on the screen's last line.
@@ -321,7 +328,7 @@ TEST_F(AreaTools, FrameDragFollowsTheRulesAndWritesTheFields) {
          "1079", "mouseup", "1"});
     ASSERT_TRUE(WaitFor([&] { return FFields.TopLefts.size() == 3; }));
     EXPECT_EQ(FFields.TopLefts.back(), QPoint(400, 1080 - 150));
-    EXPECT_EQ(AreaFrame->Area().bottom(), 1079);
+    EXPECT_EQ(FAreaFrame->Area().bottom(), 1079);
 }
 
 TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing) {
@@ -344,8 +351,8 @@ TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing)
     EXPECT_EQ(*picked, target.Handle());
     EXPECT_EQ(Options().RecordWindowHandle, target.Handle());
     EXPECT_TRUE(QFile::exists(Runtime().SettingsFileName));
-    EXPECT_EQ(AreaFrame->geometry(), QRect(798, 298, 304, 204));
-    EXPECT_TRUE(AreaFrame->isVisible());
+    EXPECT_EQ(FAreaFrame->geometry(), QRect(798, 298, 304, 204));
+    EXPECT_TRUE(FAreaFrame->isVisible());
     ExpectRestored();
 
     // The native child under the pointer at its last movement.
@@ -355,7 +362,7 @@ TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing)
     });
     ASSERT_TRUE(picked);
     EXPECT_EQ(*picked, child);
-    EXPECT_EQ(AreaFrame->geometry(), QRect(808, 308, 54, 44));
+    EXPECT_EQ(FAreaFrame->geometry(), QRect(808, 308, 54, 44));
 
     // Through our own window (and our frame's ring) to the window below.
     picked = PickDriven([] {
@@ -367,7 +374,7 @@ TEST_F(AreaTools, PickingTakesTheWindowUnderThePointerNeverOursAndClicksNothing)
     picked = PickDriven([] { Xdo({"mousemove", "799", "400", "click", "1"}); });
     ASSERT_TRUE(picked);
     EXPECT_FALSE(IsOwnWindow(*picked));
-    EXPECT_NE(*picked, TWindowHandle(AreaFrame->winId()));
+    EXPECT_NE(*picked, TWindowHandle(FAreaFrame->winId()));
 
     EXPECT_EQ(target.ClicksReceived(), 0);
     EXPECT_TRUE(FMessages.empty());
@@ -393,5 +400,5 @@ TEST_F(AreaTools, PointerOnAWindowManagersFramePicksTheClientInside) {
     const auto picked = PickDriven([] { Xdo({"click", "1"}); });
     ASSERT_TRUE(picked);
     EXPECT_EQ(*picked, client);
-    EXPECT_EQ(AreaFrame->geometry(), QRect(698, 518, 304, 204));
+    EXPECT_EQ(FAreaFrame->geometry(), QRect(698, 518, 304, 204));
 }

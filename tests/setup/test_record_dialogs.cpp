@@ -4,6 +4,7 @@
 #include "options/ini_store.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "platform/capture_devices.h"
 #include "platform/platform_services.h"
 #include "platform/system_version.h"
@@ -19,6 +20,7 @@
 #include "setup/launch_shell.h"
 #include "setup/modal_answers.h"
 #include "setup/record_launch.h"
+#include "setup/record_setup.h"
 #include "setup/sound_settings.h"
 #include "widgets/message_box.h"
 #include "widgets/spin_edit.h"
@@ -63,8 +65,6 @@ protected:
         FDevices.AudioNames = {u"Mic"_s, u"Monitor of Null Output"_s};
         FDevices.VideoNames = {u"Cam A"_s, u"Cam B"_s};
         InstallPlatformFakesForTesting({.CaptureDevices = &FDevices});
-        SetHotkeyClaims(&FClaims);
-        SetLaunchShell(&FShell);
         SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
             // The test screen may be 1080 lines high: go on with full screen.
             if (call.Text == TFmRecordScreen::HighResolutionQuestion())
@@ -78,10 +78,7 @@ protected:
     void TearDown() override {
         SetProgramStarterForTesting({});
         SetMessageSinkForTesting({});
-        SetLaunchShell(nullptr);
-        SetHotkeyClaims(nullptr);
         InstallPlatformFakesForTesting({});
-        AreaTools() = TAreaTools();
         Options() = TOptions();
         Runtime() = TRuntimeValues();
     }
@@ -95,15 +92,18 @@ protected:
     TFakeCaptureDevices FDevices;
     TFakeHotkeyClaims FClaims;
     TFakeLaunchShell FShell;
+    TAreaTools FTools;
+    TSettingsStore FSettings{Options(), FDir.filePath(u"Marowen60.ini"_s)};
+    TRecordSetup FSetup{FSettings, FTools, Runtime(), &FShell, &FClaims};
     QStringList FMessages;
     QMessageBox::StandardButton FAnswer = QMessageBox::Ok;
 };
 
 TEST_F(RecordDialogTest, DialogsShowTheBuiltInTextsAtTheirSize) {
-    TFmRecordAreaTip area(nullptr);
-    TFmRecordWindowTip window(nullptr);
-    TFmRecordScreen screen(nullptr);
-    TFmRecordCamera camera(nullptr);
+    TFmRecordAreaTip area(nullptr, FSetup);
+    TFmRecordWindowTip window(nullptr, FSetup);
+    TFmRecordScreen screen(nullptr, FSetup);
+    TFmRecordCamera camera(nullptr, FSetup);
     ApplyLanguage();
     struct Case {
         TFmRecordDialog* dialog;
@@ -142,9 +142,9 @@ TEST_F(RecordDialogTest, DialogsShowTheBuiltInTextsAtTheirSize) {
 TEST_F(RecordDialogTest, MoreOpensTheSettingsDialogWhenThereIsOne) {
     FShell.Settings = true;
     std::vector<QString> frame;
-    AreaTools().ShowFrame = [&] { frame.push_back(u"show"_s); };
-    AreaTools().HideFrame = [&] { frame.push_back(u"hide"_s); };
-    TFmRecordAreaTip area(nullptr);
+    FTools.ShowFrame = [&] { frame.push_back(u"show"_s); };
+    FTools.HideFrame = [&] { frame.push_back(u"hide"_s); };
+    TFmRecordAreaTip area(nullptr, FSetup);
     ASSERT_TRUE(area.BtnMore->isEnabled());
     area.BtnMore->click();
     EXPECT_EQ(FShell.SettingsOpened, 1);
@@ -158,7 +158,7 @@ TEST_F(RecordDialogTest, AreaSpinEditsClampStoredValuesAndStoreTypedOnes) {
     Options().AreaWidth = 10;
     Options().AreaHeight = 10;
     Options().AudioDevices = u"Monitor of Null Output"_s;
-    TFmRecordAreaTip area(nullptr);
+    TFmRecordAreaTip area(nullptr, FSetup);
     ApplyLanguage();
     area.SelectOldAudio(Options().AudioDevices);
     EXPECT_EQ(area.SpinEditLeft->text(), u"0"_s);
@@ -181,16 +181,14 @@ TEST_F(RecordDialogTest, AreaSpinEditsClampStoredValuesAndStoreTypedOnes) {
 TEST_F(RecordDialogTest, AreaSpinEditsDriveTheFrame) {
     QStringList calls;
     bool dragging = false;
-    AreaTools().ShowFrame = [&] { calls.append(u"show"_s); };
-    AreaTools().HideFrame = [&] { calls.append(u"hide"_s); };
-    AreaTools().MoveFrameTopLeft = [&](int l, int t) {
-        calls.append(u"move %1,%2"_s.arg(l).arg(t));
-    };
-    AreaTools().ResizeFrame = [&](int w, int h) { calls.append(u"size %1x%2"_s.arg(w).arg(h)); };
-    AreaTools().FrameIsDragging = [&] { return dragging; };
+    FTools.ShowFrame = [&] { calls.append(u"show"_s); };
+    FTools.HideFrame = [&] { calls.append(u"hide"_s); };
+    FTools.MoveFrameTopLeft = [&](int l, int t) { calls.append(u"move %1,%2"_s.arg(l).arg(t)); };
+    FTools.ResizeFrame = [&](int w, int h) { calls.append(u"size %1x%2"_s.arg(w).arg(h)); };
+    FTools.FrameIsDragging = [&] { return dragging; };
     Options().AreaLeft = 100;
     Options().AreaTop = 50;
-    TFmRecordAreaTip area(nullptr);
+    TFmRecordAreaTip area(nullptr, FSetup);
     calls.clear();
     area.show();
     area.SpinEditLeft->Edit()->setText(u"300"_s);
@@ -205,8 +203,8 @@ TEST_F(RecordDialogTest, AreaSpinEditsDriveTheFrame) {
 }
 
 TEST_F(RecordDialogTest, SettingsFileThatCannotBeWrittenIsShownAndTheDialogCloses) {
-    Runtime().SettingsFileName = FDir.filePath(u"missing/folder/Marowen60.ini"_s);
-    TFmRecordAreaTip area(nullptr);
+    TSettingsStore unwritable(Options(), FDir.filePath(u"missing/folder/Marowen60.ini"_s));
+    TFmRecordAreaTip area(nullptr, {unwritable, FTools, Runtime(), &FShell});
     area.BtnCancel->click();
     EXPECT_EQ(area.result(), QDialog::Rejected);
     ASSERT_EQ(FMessages.size(), 1);
@@ -217,7 +215,7 @@ TEST_F(RecordDialogTest, SettingsFileThatCannotBeWrittenIsShownAndTheDialogClose
 // an empty value, which the recording would take as a device name.
 TEST_F(RecordDialogTest, DeclinedNoAudioPromptRebuildsTheListWithARowSelected) {
     FDevices.AudioNames.clear();
-    TFmRecordAreaTip area(nullptr);
+    TFmRecordAreaTip area(nullptr, FSetup);
     ApplyLanguage();
     area.SelectOldAudio(Options().AudioDevices);
     EXPECT_EQ(area.AudioRows(), QStringList{u"无"_s});
@@ -243,7 +241,7 @@ TEST_F(RecordDialogTest, DeclinedNoAudioPromptRebuildsTheListWithARowSelected) {
 
 TEST_F(RecordDialogTest, AcceptedNoAudioPromptRecordsWithoutSound) {
     FDevices.AudioNames.clear();
-    TFmRecordAreaTip area(nullptr);
+    TFmRecordAreaTip area(nullptr, FSetup);
     TModalAnswers<TFmAudioHint> hints([](TFmAudioHint& hint) { hint.BtnRecord->click(); });
     area.BtnStart->click();
     EXPECT_EQ(hints.Count, 1);
@@ -254,7 +252,7 @@ TEST_F(RecordDialogTest, AcceptedNoAudioPromptRecordsWithoutSound) {
 TEST_F(RecordDialogTest, OlderSystemAsksWithAQuestionInstead) {
     FDevices.AudioNames.clear();
     SetSystemMajorVersionForTesting(5);
-    TFmRecordAreaTip area(nullptr);
+    TFmRecordAreaTip area(nullptr, FSetup);
     FAnswer = QMessageBox::No;
     QSignalSpy finished(&area, &QDialog::finished);
     area.BtnStart->click();
@@ -277,7 +275,7 @@ TEST_F(RecordDialogTest, ConfigureStartsTheSoundSettingsOrSaysWhatToInstall) {
                                      started.append(path + u' ' + args.join(u' '));
                                      return true;
                                  }});
-    TFmRecordAreaTip area(nullptr);
+    TFmRecordAreaTip area(nullptr, FSetup);
     installed = {u"gnome-control-center"_s, u"pavucontrol"_s};
     area.BtnConfigure->click();
     installed = {u"gnome-control-center"_s};
@@ -290,7 +288,7 @@ TEST_F(RecordDialogTest, ConfigureStartsTheSoundSettingsOrSaysWhatToInstall) {
 }
 
 TEST_F(RecordDialogTest, WindowDialogChecksTheEditBeforeStarting) {
-    TFmRecordWindowTip window(nullptr);
+    TFmRecordWindowTip window(nullptr, FSetup);
     ApplyLanguage();
     EXPECT_TRUE(window.LEditWindowHandle->text().isEmpty()); // RecordWindowHandle -1
     EXPECT_TRUE(window.LEditWindowHandle->isReadOnly());
@@ -305,7 +303,7 @@ TEST_F(RecordDialogTest, WindowDialogChecksTheEditBeforeStarting) {
 }
 
 TEST_F(RecordDialogTest, HotkeyListsNeverKeepTheSameKey) {
-    TFmRecordScreen screen(nullptr);
+    TFmRecordScreen screen(nullptr, FSetup);
     EXPECT_FALSE(screen.CheckBoxRecordCursor->isChecked());
     FClaims.Taken = {u"F1"_s, u"F5"_s, u"F6"_s, u"F7"_s, u"F8"_s, u"F9"_s, u"F10"_s, u"F11"_s};
     FillHotkeyCombos(&FClaims, screen.ComboBoxPause, screen.ComboBoxStop); // F2 F3 F4 F12
@@ -337,7 +335,7 @@ TEST_F(RecordDialogTest, HotkeyListsNeverKeepTheSameKey) {
 }
 
 TEST_F(RecordDialogTest, WithFewerThanTwoFreeKeysTheStopListHasNoRow) {
-    TFmRecordScreen screen(nullptr);
+    TFmRecordScreen screen(nullptr, FSetup);
     for (int i = 1; i <= 11; ++i)
         FClaims.Taken.insert(u"F%1"_s.arg(i));
     FillHotkeyCombos(&FClaims, screen.ComboBoxPause, screen.ComboBoxStop);
@@ -347,7 +345,7 @@ TEST_F(RecordDialogTest, WithFewerThanTwoFreeKeysTheStopListHasNoRow) {
 }
 
 TEST_F(RecordDialogTest, FailedHotkeyClaimRefillsTheListsAndKeepsTheDialogOpen) {
-    TFmRecordScreen screen(nullptr);
+    TFmRecordScreen screen(nullptr, FSetup);
     ApplyLanguage();
     FillHotkeyCombos(&FClaims, screen.ComboBoxPause, screen.ComboBoxStop);
     // Another program takes the stop key while the dialog is open.
@@ -370,7 +368,7 @@ TEST_F(RecordDialogTest, FailedHotkeyClaimRefillsTheListsAndKeepsTheDialogOpen) 
 
 TEST_F(RecordDialogTest, FullScreenDeclinedNoAudioPromptGivesTheKeysBack) {
     FDevices.AudioNames.clear();
-    TFmRecordScreen screen(nullptr);
+    TFmRecordScreen screen(nullptr, FSetup);
     FillHotkeyCombos(&FClaims, screen.ComboBoxPause, screen.ComboBoxStop);
     screen.ComboBoxPause->setCurrentIndex(4);
     TModalAnswers<TFmAudioHint> hints([](TFmAudioHint& hint) { hint.BtnCancel->click(); });
@@ -385,10 +383,10 @@ TEST_F(RecordDialogTest, FullScreenDeclinedNoAudioPromptGivesTheKeysBack) {
 
 TEST_F(RecordDialogTest, CameraListSelectsTheStoredCamera) {
     Options().VideoDevices = u"cam b"_s;
-    TFmRecordCamera camera(nullptr);
+    TFmRecordCamera camera(nullptr, FSetup);
     EXPECT_EQ(camera.ComboBoxVideoDevices->currentText(), u"Cam B"_s);
     Options().VideoDevices = u"Gone"_s;
-    TFmRecordCamera other(nullptr);
+    TFmRecordCamera other(nullptr, FSetup);
     EXPECT_EQ(other.ComboBoxVideoDevices->currentText(), u"Cam A"_s);
     other.ComboBoxVideoDevices->setCurrentIndex(1);
     other.BtnCancel->click();
@@ -397,7 +395,7 @@ TEST_F(RecordDialogTest, CameraListSelectsTheStoredCamera) {
 
 TEST_F(RecordDialogTest, CameraDialogWithoutCameraSaysSo) {
     FDevices.VideoNames.clear();
-    TFmRecordCamera camera(nullptr);
+    TFmRecordCamera camera(nullptr, FSetup);
     QSignalSpy finished(&camera, &QDialog::finished);
     camera.BtnStart->click();
     EXPECT_EQ(FMessages, QStringList{TFmRecordCamera::NoVideoDeviceText()});
@@ -408,7 +406,7 @@ TEST_F(RecordDialogTest, CameraDialogWithoutCameraSaysSo) {
 // Declining the prompt used to leave Start disabled for good, with only Cancel left.
 TEST_F(RecordDialogTest, CameraDeclinedNoAudioPromptEnablesStartAgain) {
     FDevices.AudioNames.clear();
-    TFmRecordCamera camera(nullptr);
+    TFmRecordCamera camera(nullptr, FSetup);
     TModalAnswers<TFmAudioHint> hints([&](TFmAudioHint& hint) {
         FDevices.AudioNames = {u"USB Mic"_s};
         hint.BtnCancel->click();

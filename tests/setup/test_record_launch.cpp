@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/platform_services.h"
 #include "platform/test_windows.h"
+#include "setup/area_fields.h"
 #include "setup/fake_hotkey_claims.h"
 #include "setup/fm_record_area_tip.h"
 #include "setup/fm_record_camera.h"
@@ -68,13 +69,13 @@ protected:
         Runtime() = TRuntimeValues();
         FFs = std::make_unique<TFakeFileSystem>(FDir.path());
         InstallPlatformFakesForTesting({.FileSystem = FFs.get()});
-        SetHotkeyClaims(&FClaims);
         SetMessageSinkForTesting([this](const TMessageBoxCall& call) {
             FMessages.append(call.Text);
             return call.Buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
         });
         FProgram = std::make_unique<TProgram>();
         FMain = &FProgram->MainWindow();
+        FMain->UseHotkeyClaims(&FClaims);
         FBar = &FProgram->ToolBar();
         FSession = &FProgram->Session();
         FMain->show();
@@ -99,7 +100,6 @@ protected:
         FWatch.stop();
         FProgram.reset();
         SetMessageSinkForTesting({});
-        SetHotkeyClaims(nullptr);
         InstallPlatformFakesForTesting({});
         Options() = TOptions();
         Runtime() = TRuntimeValues();
@@ -153,7 +153,7 @@ TEST_F(RecordLaunchTest, RecordAreaFromTheMainWindow) {
     Options().AreaWidth = 400;
     Options().AreaHeight = 240;
     TModalAnswers<TFmRecordAreaTip> dialogs([](TFmRecordAreaTip& dialog) {
-        EXPECT_EQ(FmRecordAreaTip, &dialog);
+        EXPECT_EQ(AreaFieldsTarget(), &dialog);
         EXPECT_EQ(dialog.windowTitle(), u"录制区域"_s);
         EXPECT_EQ(dialog.CBAudioDevices->currentText(), u"禁用"_s);
         SaveScreenshot(u"record-area-dialog"_s, &dialog);
@@ -165,7 +165,7 @@ TEST_F(RecordLaunchTest, RecordAreaFromTheMainWindow) {
     });
     QTest::mouseClick(FMain->BtnRecordArea, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
-    EXPECT_EQ(FmRecordAreaTip, nullptr);
+    EXPECT_EQ(AreaFieldsTarget(), nullptr);
     EXPECT_EQ(Options().AreaWidth, 320);
     EXPECT_EQ(Options().RecordMode, 0);
     EXPECT_EQ(FSession->Request().Mode, TRecordMode::Area);
@@ -179,7 +179,6 @@ TEST_F(RecordLaunchTest, RecordAreaFromTheMainWindow) {
 
 TEST_F(RecordLaunchTest, RecordFullScreenAnswersTheResolutionQuestion) {
     TModalAnswers<TFmRecordScreen> dialogs([](TFmRecordScreen& dialog) {
-        EXPECT_EQ(FmRecordScreen, &dialog);
         EXPECT_EQ(dialog.ComboBoxPause->currentText(), u"F1"_s);
         EXPECT_EQ(dialog.ComboBoxStop->currentText(), u"F2"_s);
         SaveScreenshot(u"record-full-screen-dialog"_s, &dialog);
@@ -188,7 +187,6 @@ TEST_F(RecordLaunchTest, RecordFullScreenAnswersTheResolutionQuestion) {
     });
     QTest::mouseClick(FMain->BtnRecordScreen, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
-    EXPECT_EQ(FmRecordScreen, nullptr);
     // The 1920 x 1080 test screen asks first.
     ASSERT_FALSE(FMessages.isEmpty());
     EXPECT_EQ(FMessages[0], TFmRecordScreen::HighResolutionQuestion());
@@ -209,14 +207,12 @@ TEST_F(RecordLaunchTest, RecordWindowOfTheTest) {
     ASSERT_TRUE(grabber && target.ShowAndWait(*grabber));
     Options().RecordWindowHandle = int32_t(target.Handle());
     TModalAnswers<TFmRecordWindowTip> dialogs([&](TFmRecordWindowTip& dialog) {
-        EXPECT_EQ(FmRecordWindowTip, &dialog);
         EXPECT_EQ(dialog.LEditWindowHandle->text(), QString::number(target.Handle()));
         SaveScreenshot(u"record-window-dialog"_s, &dialog);
         QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
     });
     QTest::mouseClick(FMain->BtnRecordWindow, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
-    EXPECT_EQ(FmRecordWindowTip, nullptr);
     EXPECT_EQ(Options().RecordMode, 1);
     EXPECT_EQ(FBar->pos(), QPoint(700, 300 - FBar->height() - 8));
     RecordThenStop();
@@ -238,7 +234,6 @@ TEST_F(RecordLaunchTest, WindowClosedAfterOkRecordsNothing) {
     QTest::mouseClick(FMain->BtnRecordWindow, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
     EXPECT_EQ(FMessages, QStringList{WindowGoneText()});
-    EXPECT_EQ(FmRecordWindowTip, nullptr);
     EXPECT_FALSE(FBar->isVisible());
     EXPECT_FALSE(FSession->Job().Working());
     EXPECT_TRUE(FMain->isVisible());
@@ -284,7 +279,6 @@ TEST_F(RecordLaunchTest, RecordCameraLearnsThePictureSizeFromTheProbe) {
     });
     QTest::mouseClick(FMain->BtnRecordCamera, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);
-    EXPECT_EQ(FmRecordCamera, nullptr);
     EXPECT_EQ(FSession->Request().OutputSize, QSize(640, 480));
     EXPECT_EQ(Options().VideoDevices, u"Test Camera"_s);
     EXPECT_EQ(Options().AudioDevices, u"Disble"_s);
@@ -298,7 +292,7 @@ TEST_F(RecordLaunchTest, RecordCameraLearnsThePictureSizeFromTheProbe) {
 TEST_F(RecordLaunchTest, CancelDuringTheCameraProbeStopsItAndFreesTheCamera) {
     // The dialog's answer and the picture size it learnt.
     auto probe = [this] {
-        TFmRecordCamera dialog(FMain);
+        TFmRecordCamera dialog(FMain, FMain->RecordSetup());
         ApplyLanguage();
         dialog.SelectOldAudio(u"Disble"_s);
         QTimer::singleShot(0, &dialog, [&] { dialog.BtnStart->click(); });
@@ -310,7 +304,7 @@ TEST_F(RecordLaunchTest, CancelDuringTheCameraProbeStopsItAndFreesTheCamera) {
     const int threads = ThreadCount();
 
     {
-        TFmRecordCamera dialog(FMain);
+        TFmRecordCamera dialog(FMain, FMain->RecordSetup());
         ApplyLanguage();
         dialog.SelectOldAudio(u"Disble"_s);
         QTimer::singleShot(0, &dialog, [&] {

@@ -1,7 +1,9 @@
 // Picks the title bar of a window that a running window manager decorates, on the display
 // named by DISPLAY. Exit status 0 when the picked window is the client inside the frame.
 #include "foreign_window.h"
+#include "options/options.h"
 #include "options/runtime_values.h"
+#include "options/settings_store.h"
 #include "platform/screen_grabber.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection_tool.h"
@@ -39,10 +41,12 @@ int main(int argc, char** argv) {
     });
     QTemporaryDir config;
     Runtime().SettingsFileName = config.filePath(QStringLiteral("Marowen60.ini"));
-    AreaSelectionTool = new TAreaSelectionTool;
-    AreaFrame = new TAreaFrame;
-    WindowPicker = new TWindowPicker;
-    FmSelectArea = new TFmSelectArea;
+    TAreaSelectionTool selection(nullptr);
+    TAreaFrame frame;
+    TSettingsStore settings(Options(), Runtime().SettingsFileName);
+    TWindowPicker picker(settings, frame, nullptr);
+    TFmSelectArea overlay;
+    selection.Join(frame, overlay);
 
     TForeignWindow client({300, 200, 400, 300}, 0xd0d0d0, true);
     if (!client.IsOpen())
@@ -72,18 +76,14 @@ int main(int argc, char** argv) {
     const int x = rect.Left + rect.Width / 2, y = rect.Top - 6;
     Xdo({"mousemove", std::to_string(x), std::to_string(y)});
     std::thread driver;
-    QObject::connect(WindowPicker, &TWindowPicker::PickingStarted, [&] {
+    QObject::connect(&picker, &TWindowPicker::PickingStarted, [&] {
         driver = std::thread([] { Xdo({"click", "1"}); });
     });
-    const auto picked = RunWindowPicking(nullptr);
+    const auto picked = picker.RunWindowPicking(nullptr);
     if (driver.joinable())
         driver.join();
     std::printf("client %lld picked %lld at %d,%d\n", (long long)client.Handle(),
                 picked ? (long long)*picked : -1LL, x, y);
     const bool ok = picked && *picked == client.Handle() && client.ClicksReceived() == 0;
-    delete FmSelectArea;
-    delete WindowPicker;
-    delete AreaFrame;
-    delete AreaSelectionTool;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,7 @@
+#include "options/settings_store.h"
+
+#include "options/options_store.h"
+
+void TSettingsStore::Save() const {
+    SaveOptionsTo(FValues, FFileName);
+}

@@ -1,6 +1,0 @@
-#include "setup/area_tool_hooks.h"
-
-TAreaTools& AreaTools() {
-    static TAreaTools tools;
-    return tools;
-}
