@@ -11,6 +11,7 @@
 #include "options/runtime_values.h"
 #include "options/start_up.h"
 #include "options/store_dir.h"
+#include "options/video_codec.h"
 #include "options/watermark_settings.h"
 #include "platform/file_system.h"
 #include "platform/screen_grabber.h"
@@ -67,6 +68,10 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         o.AudioDevices = AudioValueNone;
     if (a.VideoType)
         o.VideoType = *a.VideoType;
+    if (a.VideoCodec)
+        o.VideoCodec = VideoCodecValue(*a.VideoCodec);
+    if (a.VideoCodec == TVideoCodec::H264 && !FormatTakesH264(o.VideoType))
+        return Fail(H264FormatError(o.VideoType));
     if (a.VideoRate)
         o.VideoRate = *a.VideoRate;
     if (a.VideoSize)

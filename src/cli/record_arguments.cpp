@@ -74,6 +74,7 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
     const QCommandLineOption camera("camera", "", "NAME");
     const QCommandLineOption audio("audio", "", "VALUE");
     const QCommandLineOption format("format", "", "TYPE");
+    const QCommandLineOption codec("codec", "", "CODEC");
     const QCommandLineOption rate("rate", "", "FPS");
     const QCommandLineOption size("size", "", "SIZE");
     const QCommandLineOption limitTime("limit-time", "", "MINUTES");
@@ -83,8 +84,8 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
     const QCommandLineOption output("output", "", "FILE");
     const QCommandLineOption listDevices("list-devices");
     const QCommandLineOption help(QStringList{"help", "h"});
-    parser.addOptions({area, window, fullScreen, camera, audio, format, rate, size, limitTime,
-                       limitSize, cursor, duration, output, listDevices, help});
+    parser.addOptions({area, window, fullScreen, camera, audio, format, codec, rate, size,
+                       limitTime, limitSize, cursor, duration, output, listDevices, help});
     r = TRecordArguments();
     if (!parser.parse(QStringList{"marowen-record"} + arguments)) {
         error = parser.errorText();
@@ -94,8 +95,8 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
         error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments()[0]);
         return false;
     }
-    for (const QCommandLineOption* o : {&area, &window, &camera, &audio, &format, &rate, &size,
-                                        &limitTime, &limitSize, &duration, &output})
+    for (const QCommandLineOption* o : {&area, &window, &camera, &audio, &format, &codec, &rate,
+                                        &size, &limitTime, &limitSize, &duration, &output})
         if (parser.values(*o).size() > 1) {
             error = QStringLiteral("--%1 is given more than once").arg(o->names()[0]);
             return false;
@@ -160,6 +161,14 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
         }
         r.VideoType = type;
     }
+    if (parser.isSet(codec)) {
+        const QString name = parser.value(codec).toLower();
+        if (name != QLatin1String("classic") && name != QLatin1String("h264")) {
+            error = QStringLiteral("--codec is classic or h264");
+            return false;
+        }
+        r.VideoCodec = name == QLatin1String("h264") ? TVideoCodec::H264 : TVideoCodec::Classic;
+    }
     if (parser.isSet(rate)) {
         int v = 0;
         if (!ParseInt(parser.value(rate), v) || v < 3 || v > 25) {
@@ -220,7 +229,15 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
         }
         r.VideoType = extension;
     }
+    if (r.VideoCodec == TVideoCodec::H264 && r.VideoType && !FormatTakesH264(*r.VideoType)) {
+        error = H264FormatError(*r.VideoType);
+        return false;
+    }
     return true;
+}
+
+QString H264FormatError(const QString& videoType) {
+    return QStringLiteral("--codec h264 needs the format MP4, MOV or FLV, not %1").arg(videoType);
 }
 
 QString RecordUsageText() {
@@ -241,6 +258,13 @@ QString RecordUsageText() {
         "                      default input), Disble or None (no sound); default: the\n"
         "                      settings' choice, None when it is empty\n"
         "  --format TYPE       WMV, MP4, MOV or FLV\n"
+        "  --codec CODEC       the video codec of MP4, MOV and FLV files; default: the\n"
+        "                      settings' choice, classic when they hold none:\n"
+        "                        classic  the format's own codec as ever (MPEG-4 Part 2 in\n"
+        "                                 MP4 and MOV at 10 Mbit/s, Sorenson H.263 in FLV)\n"
+        "                        h264     H.264 at constant quality (libx264): files several\n"
+        "                                 times smaller that web browsers and phones play\n"
+        "                      WMV is always classic.\n"
         "  --rate FPS          frames per second, 3 to 25\n"
         "  --size SIZE         Auto, or WIDTHxHEIGHT of the frames\n"
         "  --limit-time MIN    stop after this many minutes (0: no limit)\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/record_mode.h"
+#include "options/video_codec.h"
 #include "platform/screen_grabber.h"
 
 #include <QString>
@@ -24,6 +25,7 @@ struct TRecordArguments {
     QString Camera;                    // --camera
     std::optional<QString> Audio;      // a device name or a reserved value
     std::optional<QString> VideoType;  // "WMV", "MP4", "MOV", "FLV"
+    std::optional<TVideoCodec> VideoCodec; // --codec classic|h264
     std::optional<int> VideoRate;      // 3..25
     std::optional<QString> VideoSize;  // "Auto" or "W*H"
     std::optional<int> LimitVideoTime; // minutes; 0 or negative: none
@@ -35,6 +37,9 @@ struct TRecordArguments {
 
 // Parses the arguments after the program name. False with a one-line reason in `error`.
 bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& result, QString& error);
+
+// The reason --codec h264 is refused for `videoType` (WMV).
+QString H264FormatError(const QString& videoType);
 
 // The help text of marowen-record.
 QString RecordUsageText();

@@ -308,7 +308,7 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     if (d.TestTimeLimit > 0)
         d.Limits.MaxRecordTime = d.TestTimeLimit;
 
-    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType))
+    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType, ExtraVideoEncoder(r.VideoType, r.VideoCodec)))
         return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
 
     // The frame input is one of the encoder's own devices: nothing to register.
@@ -324,7 +324,7 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         screen ? QString::asprintf("%dx%d", d.Geometry.FrameWidth, d.Geometry.FrameHeight)
                : QString();
     const TOutputOptionFields fields =
-        BuildOutputOptions(r.VideoType, sizeText, r.FrameRate, r.Mode);
+        BuildOutputOptions(r.VideoType, sizeText, r.FrameRate, r.Mode, r.VideoCodec);
     TOutputOptions output;
     output.Options = QString::fromLatin1(fields.Options);
     output.VideoInputHook = fields.VideoInputHook;

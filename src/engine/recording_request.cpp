@@ -12,6 +12,7 @@ TRecordingRequest BuildRecordingRequest(TRecordMode mode, const TOptions& o,
     r.RecordWindow = o.RecordWindowHandle;
     r.FrameRate = o.VideoRate;
     r.VideoType = o.VideoType;
+    r.VideoCodec = VideoCodecOfValue(o.VideoCodec);
     r.VideoSize = o.VideoSize;
     r.AudioDevice = o.AudioDevices;
     r.CameraDevice = o.VideoDevices;

@@ -2,6 +2,7 @@
 
 #include "engine/record_mode.h"
 #include "engine/recording_progress.h"
+#include "options/video_codec.h"
 #include "options/watermark_settings.h"
 #include "platform/screen_grabber.h"
 
@@ -27,6 +28,7 @@ struct TRecordingRequest {
     TWindowHandle RecordWindow = NoWindow;
     int FrameRate = 15;                        // frames per second
     QString VideoType = QStringLiteral("WMV"); // "WMV", "MP4", "MOV" or "FLV"
+    TVideoCodec VideoCodec = TVideoCodec::Classic; // H.264 only where VideoType takes it
     QString VideoSize = QStringLiteral("Auto");
     QSize OutputSize{320, 240}; // the camera's picture size
     // A sound input's name, or "WindowsDefaultDevices", "None", "Disble".

@@ -61,6 +61,12 @@ const QStringList& ChineseTextLines() {
         QStringLiteral(u"MainWindow\\Button\\Settings\\Settings=设置"),
         QStringLiteral(u"MainWindow\\Button\\Settings\\General=普通"),
         QStringLiteral(u"MainWindow\\Button\\Settings\\General\\FileFormat=文件格式:"),
+        QStringLiteral(u"MainWindow\\Button\\Settings\\General\\VideoCodec=视频编码:"),
+        QStringLiteral(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\Classic=标准编码"),
+        QStringLiteral(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\H264="
+                       u"H.264（文件更小，浏览器和手机可直接播放）"),
+        QStringLiteral(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\NoH264Encoder="
+                       u"FFmpeg 库缺少 libx264 编码器，无法使用 H.264。"),
         QStringLiteral(u"MainWindow\\Button\\Settings\\General\\InputFrameRate=输入帧率:"),
         QStringLiteral(u"MainWindow\\Button\\Settings\\General\\fps=帧/秒"),
         QStringLiteral(u"MainWindow\\Button\\Settings\\General\\OutputFrameSize=输出帧尺寸:"),

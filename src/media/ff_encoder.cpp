@@ -276,14 +276,20 @@ bool TFFEncoder::AVLibLoaded() const {
     return FImpl->Loaded;
 }
 
-bool TFFEncoder::LoadAVLib(const QString&, const QString& AFormat) {
+bool TFFEncoder::LoadAVLib(const QString&, const QString& AFormat, const QString& AVideoEncoder) {
     QStringList missing;
     const TFormatNeeds* needs = AFormat.isEmpty() ? nullptr : NeedsOf(AFormat);
     if (!AFormat.isEmpty() && !needs)
         missing << QStringLiteral("format %1").arg(AFormat);
-    auto needEncoder = [&](const char* name) {
-        if (FImpl->Unavailable.contains(QLatin1String(name)) || !avcodec_find_encoder_by_name(name))
-            missing << QStringLiteral("encoder %1").arg(QLatin1String(name));
+    auto needEncoder = [&](const QString& name) {
+        if (FImpl->Unavailable.contains(name) ||
+            !avcodec_find_encoder_by_name(name.toUtf8().constData()))
+            missing << QStringLiteral("encoder %1").arg(name);
+    };
+    // The format's video encoder gives way to the one asked for.
+    auto isVideo = [](const char* name) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        return codec && codec->type == AVMEDIA_TYPE_VIDEO;
     };
     if (needs) {
         const AVOutputFormat* f = av_guess_format(needs->Muxer, nullptr, nullptr);
@@ -292,17 +298,22 @@ bool TFFEncoder::LoadAVLib(const QString&, const QString& AFormat) {
             missing << QStringLiteral("muxer %1").arg(QLatin1String(needs->Muxer));
         } else if (needs->Encoders.empty()) {
             for (const AVCodecID id : {f->video_codec, f->audio_codec}) {
+                if (id == f->video_codec && !AVideoEncoder.isEmpty())
+                    continue;
                 const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
                 if (id != AV_CODEC_ID_NONE && !codec)
                     missing
                         << QStringLiteral("encoder %1").arg(QLatin1String(avcodec_get_name(id)));
                 else if (codec)
-                    needEncoder(codec->name);
+                    needEncoder(QLatin1String(codec->name));
             }
         }
         for (const char* name : needs->Encoders)
-            needEncoder(name);
+            if (AVideoEncoder.isEmpty() || !isVideo(name))
+                needEncoder(QLatin1String(name));
     }
+    if (!AVideoEncoder.isEmpty())
+        needEncoder(AVideoEncoder);
     FImpl->Loaded = missing.isEmpty();
     if (!FImpl->Loaded)
         FImpl->Fail(QStringLiteral("The FFmpeg libraries lack: %1").arg(missing.join(", ")));

@@ -40,9 +40,11 @@ public:
     // Owner thread. The libraries are linked; this checks that what writing AFormat needs
     // exists: for the recordings' "WMV", "MP4", "MOV" and "FLV" the container's muxer and
     // encoders, for the ringtones' "MP3" the MP3 muxer and encoder; no format, nothing further
-    // (APath is not used). False with the missing names in LastErrMsg. Each use checks its own
-    // format, also after an earlier success for another one.
-    bool LoadAVLib(const QString& APath = QString(), const QString& AFormat = QString());
+    // (APath is not used). AVideoEncoder, when given, replaces the format's video encoder
+    // ("libx264"). False with the missing names in LastErrMsg. Each use checks its own format,
+    // also after an earlier success for another one.
+    bool LoadAVLib(const QString& APath = QString(), const QString& AFormat = QString(),
+                   const QString& AVideoEncoder = QString());
     // Owner thread. Names (encoders or muxers) that LoadAVLib must treat as missing.
     void SetUnavailableForTesting(const QStringList& ANames);
 

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -98,6 +99,16 @@ bool ParseStrict(const std::string& AText, int& AValue) {
     return ParseIntField(AText, FF_COMPLIANCE_EXPERIMENTAL, FF_COMPLIANCE_VERY_STRICT, AValue);
 }
 
+// A word made of letters, digits and "_-.", as presets, tunings and profiles are.
+bool IsWord(const std::string& AText) {
+    if (AText.empty())
+        return false;
+    for (const char c : AText)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
 bool NonEmpty(const std::string& AText, QString& AField) {
     if (AText.empty())
         return false;
@@ -178,7 +189,7 @@ bool TOptionParser::ParseInput(const QString& AText, TParsedInputOptions& AOptio
 bool TOptionParser::ParseOutput(const QString& AText, TParsedOutputOptions& AOptions,
                                 QString& AError) {
     TParsedOutputOptions o;
-    const std::vector<TOptionRule> rules = {
+    std::vector<TOptionRule> rules = {
         {"-f", true, [&](const std::string& v) { return NonEmpty(v, o.Format); }},
         {"-c:a", true, [&](const std::string& v) { return NonEmpty(v, o.AudioCodec); }},
         {"-c:v", true, [&](const std::string& v) { return NonEmpty(v, o.VideoCodec); }},
@@ -193,7 +204,34 @@ bool TOptionParser::ParseOutput(const QString& AText, TParsedOutputOptions& AOpt
          [&](const std::string& v) { return o.HasStrict = ParseStrict(v, o.Strict); }},
         {"-ss", true, [&](const std::string& v) { return ParseTime(v, o.StartUs); }},
         {"-t", true, [&](const std::string& v) { return ParseTime(v, o.DurationUs); }},
+        {"-pix_fmt", true,
+         [&](const std::string& v) {
+             o.PixelFormat = av_get_pix_fmt(v.c_str());
+             return o.PixelFormat != AV_PIX_FMT_NONE;
+         }},
     };
+    // Passed to the video encoder by name; the encoder refuses those it does not take.
+    const auto codecOption = [&](const char* AOption, const char* AName,
+                                 std::function<bool(const std::string&)> ACheck) {
+        rules.push_back({AOption, true, [&o, AOption, AName, ACheck](const std::string& v) {
+                             if (!ACheck(v))
+                                 return false;
+                             o.VideoCodecOptions.push_back({AOption, AName, v});
+                             return true;
+                         }});
+    };
+    codecOption("-preset", "preset", IsWord);
+    codecOption("-tune", "tune", IsWord);
+    codecOption("-profile:v", "profile", IsWord);
+    codecOption("-crf", "crf", [](const std::string& v) {
+        char* tail = nullptr;
+        const double crf = av_strtod(v.c_str(), &tail);
+        return !v.empty() && tail && *tail == '\0' && crf >= 0 && crf <= 63;
+    });
+    codecOption("-g", "g", [](const std::string& v) {
+        int64_t g = 0;
+        return ParseInt(v, 1, 100000, g);
+    });
     if (!ParseWith(AText, rules, AError))
         return false;
     AOptions = o;

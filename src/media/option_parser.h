@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -26,6 +28,13 @@ struct TParsedInputOptions {
     int64_t PausePointer = 0;                         // -pause_pointer: id of a live pause flag
 };
 
+// An option that the video encoder takes by its library name ("-preset" is "preset").
+struct TCodecOption {
+    const char* Option; // as written: "-preset"
+    std::string Name;   // the encoder's name for it
+    std::string Value;
+};
+
 // Output options the encoder understands.
 struct TParsedOutputOptions {
     QString Format;           // -f
@@ -42,6 +51,9 @@ struct TParsedOutputOptions {
     int Strict = 0;             // FF_COMPLIANCE_* value
     int64_t StartUs = 0;        // -ss, microseconds from the decoded stream's start
     int64_t DurationUs = -1;    // -t, -1: to the end
+    AVPixelFormat PixelFormat = AV_PIX_FMT_NONE; // -pix_fmt of the video encoder
+    // -preset, -tune, -crf, -profile:v, -g, in the order given.
+    std::vector<TCodecOption> VideoCodecOptions;
 };
 
 // Parses option strings in ffmpeg command-line syntax: pieces separated by blanks, each

@@ -44,7 +44,8 @@ void TStreamEncoder::Allocate(const AVCodec* ACodec) {
 }
 
 bool TStreamEncoder::Open(const TParsedOutputOptions& AOptions, int64_t ABitRate,
-                          const QString& ASettings, QString& AError) {
+                          const QString& ASettings, QString& AError,
+                          const std::vector<TCodecOption>& ACodecOptions) {
     AVCodecContext* enc = FEnc.get();
     const AVCodec* codec = enc->codec;
     const AVOutputFormat* format = FMuxer.Format();
@@ -61,8 +62,23 @@ bool TStreamEncoder::Open(const TParsedOutputOptions& AOptions, int64_t ABitRate
                           QLatin1String(FKind.CodecOption));
         return false;
     }
+    AVDictionary* codecOptions = nullptr;
+    for (const TCodecOption& o : ACodecOptions)
+        av_dict_set(&codecOptions, o.Name.c_str(), o.Value.c_str(), 0);
     TakeAvLogError();
-    const int err = avcodec_open2(enc, codec, nullptr);
+    const int err = avcodec_open2(enc, codec, &codecOptions);
+    // What the codec left in the dictionary it does not know.
+    const AVDictionaryEntry* refused = av_dict_get(codecOptions, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    QString refusedOption;
+    for (const TCodecOption& o : ACodecOptions)
+        if (refused && o.Name == refused->key)
+            refusedOption = QLatin1String(o.Option);
+    av_dict_free(&codecOptions);
+    if (err >= 0 && !refusedOption.isEmpty()) {
+        AError = QStringLiteral("The %1 encoder %2 does not take the option %3")
+                     .arg(QLatin1String(FKind.EncoderNoun), Utf8(codec->name), refusedOption);
+        return false;
+    }
     if (err < 0) {
         AError = QStringLiteral("Cannot open the %1 encoder %2 (%3) with %4%5%6")
                      .arg(QLatin1String(FKind.EncoderNoun), Utf8(codec->name),

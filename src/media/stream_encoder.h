@@ -57,10 +57,10 @@ protected:
     // Owner thread. Allocates the codec context for ACodec; the kind then sets its fields.
     void Allocate(const AVCodec* ACodec);
     // Owner thread. Sets what every kind sets (bit rate, compliance, global header, threads),
-    // checks that the container takes the codec, opens it and adds the stream. ASettings
-    // describes the settings for the message when the codec refuses them.
+    // checks that the container takes the codec, opens it with ACodecOptions and adds the
+    // stream. ASettings describes the settings for the message when the codec refuses them.
     bool Open(const TParsedOutputOptions& AOptions, int64_t ABitRate, const QString& ASettings,
-              QString& AError);
+              QString& AError, const std::vector<TCodecOption>& ACodecOptions = {});
 
     // Worker thread. Sends a frame (null: flush) and writes what the encoder gives back.
     bool Encode(const AVFrame* AFrame);

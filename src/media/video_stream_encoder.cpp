@@ -58,6 +58,15 @@ bool ChooseFrameRate(const AVCodec* ACodec, const TInputStream& AIn,
     return true;
 }
 
+bool TakesPixelFormat(const AVCodec* ACodec, AVPixelFormat AFormat) {
+    if (!ACodec->pix_fmts)
+        return true;
+    for (const AVPixelFormat* f = ACodec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == AFormat)
+            return true;
+    return false;
+}
+
 } // namespace
 
 TVideoStreamEncoder::TVideoStreamEncoder(TOutputMuxer& AMuxer, int AInput, int AStream,
@@ -93,9 +102,18 @@ TVideoStreamEncoder::Create(TOutputMuxer& AMuxer, const AVCodec* ACodec, int AIn
         return nullptr;
     enc->time_base = av_inv_q(rate);
     enc->framerate = rate;
-    enc->pix_fmt = ACodec->pix_fmts ? avcodec_find_best_pix_fmt_of_list(ACodec->pix_fmts,
-                                                                        AIn.PixelFormat, 0, nullptr)
-                                    : AIn.PixelFormat;
+    if (AOptions.PixelFormat != AV_PIX_FMT_NONE) {
+        if (!TakesPixelFormat(ACodec, AOptions.PixelFormat)) {
+            AError = QStringLiteral("The encoder %1 does not take the pixel format %2 (-pix_fmt)")
+                         .arg(Utf8(ACodec->name), Utf8(av_get_pix_fmt_name(AOptions.PixelFormat)));
+            return nullptr;
+        }
+        enc->pix_fmt = AOptions.PixelFormat;
+    } else {
+        enc->pix_fmt = ACodec->pix_fmts ? avcodec_find_best_pix_fmt_of_list(
+                                              ACodec->pix_fmts, AIn.PixelFormat, 0, nullptr)
+                                        : AIn.PixelFormat;
+    }
     if (enc->pix_fmt == AV_PIX_FMT_NONE)
         enc->pix_fmt = AV_PIX_FMT_YUV420P;
     // Keep the picture's shape when -s changes the pixel grid.
@@ -104,12 +122,16 @@ TVideoStreamEncoder::Create(TOutputMuxer& AMuxer, const AVCodec* ACodec, int AIn
         av_reduce(&sar.num, &sar.den, int64_t(sar.num) * enc->height * AIn.Width,
                   int64_t(sar.den) * enc->width * AIn.Height, INT_MAX);
     enc->sample_aspect_ratio = sar;
-    const QString settings = QStringLiteral("-s %1x%2 -r %3/%4")
-                                 .arg(enc->width)
-                                 .arg(enc->height)
-                                 .arg(rate.num)
-                                 .arg(rate.den);
-    if (!v->Open(AOptions, AOptions.VideoBitRate, settings, AError))
+    QString settings = QStringLiteral("-s %1x%2 -r %3/%4 -pix_fmt %5")
+                           .arg(enc->width)
+                           .arg(enc->height)
+                           .arg(rate.num)
+                           .arg(rate.den)
+                           .arg(Utf8(av_get_pix_fmt_name(enc->pix_fmt)));
+    for (const TCodecOption& o : AOptions.VideoCodecOptions)
+        settings += QStringLiteral(" %1 %2").arg(QLatin1String(o.Option),
+                                                 QString::fromStdString(o.Value));
+    if (!v->Open(AOptions, AOptions.VideoBitRate, settings, AError, AOptions.VideoCodecOptions))
         return nullptr;
     v->FSt->avg_frame_rate = rate;
     v->FSt->sample_aspect_ratio = enc->sample_aspect_ratio;

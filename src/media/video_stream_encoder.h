@@ -23,7 +23,8 @@ public:
     ~TVideoStreamEncoder() override;
 
     // Owner thread. An encoder for AIn (stream AStream of input AInput) with the codec and the
-    // output options (-s, -r, -b:v, -t); null with AError when the codec refuses them.
+    // output options (-s, -r, -b:v, -t, -pix_fmt and the codec's own); null with AError when
+    // the codec refuses them.
     static std::unique_ptr<TVideoStreamEncoder>
     Create(TOutputMuxer& AMuxer, const AVCodec* ACodec, int AInput, int AStream,
            const TInputStream& AIn, const QString& AInputName, const TParsedOutputOptions& AOptions,

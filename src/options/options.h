@@ -34,6 +34,8 @@ struct TOptions {
     int32_t WMark_TextVerAlignMargin = 0;
     QString WMark_TextStr;
     QString WMark_TextFontInfo; // font text (font_text.h); empty = keep WatermarkFont
+    // "Classic" or "H264" (video_codec.h); the classic codec when missing or unknown.
+    QString VideoCodec = QStringLiteral("Classic");
 
     bool operator==(const TOptions&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "options/options.h"
 #include "options/options_error.h"
 #include "options/runtime_values.h"
+#include "options/video_codec.h"
 #include "options/watermark_settings.h"
 
 #include <QFileInfo>
@@ -127,6 +128,7 @@ void LoadOptions() {
     o.WMark_ImageFileName = read.Text("WMark_ImageFileName", defaults.WMark_ImageFileName);
     o.WMark_TextStr = read.Text("WMark_TextStr", defaults.WMark_TextStr);
     o.WMark_TextFontInfo = read.Text("WMark_TextFontInfo", defaults.WMark_TextFontInfo);
+    o.VideoCodec = VideoCodecValue(VideoCodecOfValue(read.Text("VideoCodec", defaults.VideoCodec)));
 
     const auto lock = LockWatermarkFields();
     Options() = o;
@@ -177,6 +179,8 @@ void SaveOptionsTo(const TOptions& o, const QString& fileName) {
     integer("WMark_TextVerAlignMargin", o.WMark_TextVerAlignMargin);
     text("WMark_TextStr", o.WMark_TextStr);
     text("WMark_TextFontInfo", o.WMark_TextFontInfo);
+    // Came after the keys above; a file without it records with the classic codecs.
+    text("VideoCodec", VideoCodecValue(VideoCodecOfValue(o.VideoCodec)));
 
     if (!ini.Save(fileName))
         throw EOptionsError(QStringLiteral("Unable to write to %1").arg(fileName));

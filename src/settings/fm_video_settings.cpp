@@ -1,5 +1,6 @@
 #include "settings/fm_video_settings.h"
 
+#include "engine/build_output_options.h"
 #include "lang/apply_language.h"
 #include "lang/public_texts.h"
 #include "options/font_text.h"
@@ -164,6 +165,7 @@ TFmVideoSettings::TFmVideoSettings(TSettingsStore& settings, TRuntimeValues& pro
         return RunPictureDialog(this, filters, directory, fileName);
     };
     ChooseFont = [this](const TFontRecord& initial) { return RunFontDialog(this, initial); };
+    HasH264Encoder = [] { return ::HasH264Encoder(); };
     PictureFilter = PictureFilters(QStringLiteral("Bitmaps "));
     CreateControls();
     // The design size, or more where this style's tab bar and group titles need it.
@@ -206,40 +208,55 @@ void TFmVideoSettings::CreateGeneralPage() {
     TabGeneral = new QWidget;
     PageControl->addTab(TabGeneral, QStringLiteral("General"));
     GroupBoxGeneral = new QGroupBox(TabGeneral);
-    QWidget* p = PanelOf(GroupBoxGeneral, 374 + kButtonWidth, 208 + kButtonHeight);
+    // The codec row sits under the file format; the rows below it move down by one row pitch.
+    // Its list reaches the panel's right edge, so that the H.264 row's text shows whole.
+    constexpr int codecRow = 40;
+    QWidget* p = PanelOf(GroupBoxGeneral, 374 + kButtonWidth, 208 + codecRow + kButtonHeight);
 
     LabelFileFormat = MakeLabel(QStringLiteral("File Format:"), p, 10, 12, 100);
     ComboBoxFileFormat = MakeList(FileFormatRows(), p, 112, 8, 250);
-    LabelInputFrameRate = MakeLabel(QStringLiteral("Input Frame Rate:"), p, 10, 52, 100);
-    ComboBoxVideoRate = MakeList(VideoRateRows(), p, 112, 48, 250);
-    LabelFPS = MakeLabel(QStringLiteral("fps"), p, 374, 52, 80);
-    LabelOutputFrameSize = MakeLabel(QStringLiteral("Output Frame Size:"), p, 10, 92, 100);
-    ComboBoxVideoSize = MakeList(VideoSizeRows(), p, 112, 88, 250);
-    Label1 = MakeLabel(QStringLiteral(u"非自动会占用较多CPU速度，建议使用自动选项。"), p, 112, 112,
-                       340);
+    LabelVideoCodec = MakeLabel(QStringLiteral("Video Codec:"), p, 10, 52, 100);
+    ComboBoxVideoCodec = MakeList({QStringLiteral("Standard codec"),
+                                   QStringLiteral("H.264 (smaller files that browsers and phones "
+                                                  "play)")},
+                                  p, 112, 48, 374 + kButtonWidth - 112);
+    LabelVideoCodecMissing = MakeLabel(
+        QStringLiteral("H.264 needs the libx264 encoder, which the FFmpeg libraries lack."), p, 112,
+        72, 340);
+    LabelInputFrameRate = MakeLabel(QStringLiteral("Input Frame Rate:"), p, 10, 52 + codecRow, 100);
+    ComboBoxVideoRate = MakeList(VideoRateRows(), p, 112, 48 + codecRow, 250);
+    LabelFPS = MakeLabel(QStringLiteral("fps"), p, 374, 52 + codecRow, 80);
+    LabelOutputFrameSize =
+        MakeLabel(QStringLiteral("Output Frame Size:"), p, 10, 92 + codecRow, 100);
+    ComboBoxVideoSize = MakeList(VideoSizeRows(), p, 112, 88 + codecRow, 250);
+    Label1 = MakeLabel(QStringLiteral(u"非自动会占用较多CPU速度，建议使用自动选项。"), p, 112,
+                       112 + codecRow, 340);
     QPalette red = Label1->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label1->setPalette(red);
-    LabelLimitSize = MakeLabel(QStringLiteral("Limit File Size:"), p, 10, 133, 100);
-    SpinEditLimitSize = MakeSpin(p, 112, 128, 250, std::numeric_limits<int>::max(), 10);
-    LabelMB = MakeLabel(QStringLiteral("MB(0 Unlimit)"), p, 374, 133, 90);
-    LabelLimitTime = MakeLabel(QStringLiteral("Limit Video Time:"), p, 10, 174, 100);
-    SpinEditLimitTime = MakeSpin(p, 112, 169, 250, std::numeric_limits<int>::max(), 10);
-    LabelMin = MakeLabel(QStringLiteral("Min(0 Unlimit)"), p, 374, 174, 90);
-    LabelStoreFolder = MakeLabel(QStringLiteral("Store Folder:"), p, 10, 214, 100);
+    LabelVideoCodecMissing->setPalette(red);
+    LabelVideoCodecMissing->setVisible(false);
+    LabelLimitSize = MakeLabel(QStringLiteral("Limit File Size:"), p, 10, 133 + codecRow, 100);
+    SpinEditLimitSize = MakeSpin(p, 112, 128 + codecRow, 250, std::numeric_limits<int>::max(), 10);
+    LabelMB = MakeLabel(QStringLiteral("MB(0 Unlimit)"), p, 374, 133 + codecRow, 90);
+    LabelLimitTime = MakeLabel(QStringLiteral("Limit Video Time:"), p, 10, 174 + codecRow, 100);
+    SpinEditLimitTime = MakeSpin(p, 112, 169 + codecRow, 250, std::numeric_limits<int>::max(), 10);
+    LabelMin = MakeLabel(QStringLiteral("Min(0 Unlimit)"), p, 374, 174 + codecRow, 90);
+    LabelStoreFolder = MakeLabel(QStringLiteral("Store Folder:"), p, 10, 214 + codecRow, 100);
     EditStoreDir = new QLineEdit(p);
-    EditStoreDir->setGeometry(112, 210, 250, kControlHeight);
+    EditStoreDir->setGeometry(112, 210 + codecRow, 250, kControlHeight);
     EditStoreDir->setReadOnly(true);
     QPalette face = EditStoreDir->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     EditStoreDir->setPalette(face);
     BtnChange = MakeButton(QStringLiteral("Change..."), p);
-    BtnChange->move(374, 208);
+    BtnChange->move(374, 208 + codecRow);
 
     const QList<std::pair<QLabel*, QWidget*>> buddies = {
-        {LabelFileFormat, ComboBoxFileFormat},     {LabelInputFrameRate, ComboBoxVideoRate},
-        {LabelOutputFrameSize, ComboBoxVideoSize}, {LabelLimitSize, SpinEditLimitSize},
-        {LabelLimitTime, SpinEditLimitTime},       {LabelStoreFolder, EditStoreDir}};
+        {LabelFileFormat, ComboBoxFileFormat},    {LabelVideoCodec, ComboBoxVideoCodec},
+        {LabelInputFrameRate, ComboBoxVideoRate}, {LabelOutputFrameSize, ComboBoxVideoSize},
+        {LabelLimitSize, SpinEditLimitSize},      {LabelLimitTime, SpinEditLimitTime},
+        {LabelStoreFolder, EditStoreDir}};
     for (const auto& [label, control] : buddies)
         label->setBuddy(control);
 
@@ -254,7 +271,13 @@ void TFmVideoSettings::CreateGeneralPage() {
     layout->addWidget(GroupBoxGeneral, 1);
     layout->addLayout(foot);
 
-    for (QComboBox* list : {ComboBoxFileFormat, ComboBoxVideoRate, ComboBoxVideoSize})
+    connect(ComboBoxFileFormat, &QComboBox::currentIndexChanged, this,
+            &TFmVideoSettings::VideoCodecRule);
+    // Only the user's own choice is remembered, not the classic row a format forces.
+    connect(ComboBoxVideoCodec, &QComboBox::activated, this,
+            [this](int row) { FChosenCodecRow = row; });
+    for (QComboBox* list :
+         {ComboBoxFileFormat, ComboBoxVideoCodec, ComboBoxVideoRate, ComboBoxVideoSize})
         connect(list, &QComboBox::currentIndexChanged, this, &TFmVideoSettings::GeneralDefaultRule);
     for (TSpinEdit* spin : {SpinEditLimitSize, SpinEditLimitTime})
         ConnectChange(spin, this, &TFmVideoSettings::GeneralDefaultRule);
@@ -390,6 +413,22 @@ void TFmVideoSettings::RegisterTexts() {
                                 text(u"MainWindow\\Button\\Settings\\General", "General"));
         LabelFileFormat->setText(
             text(u"MainWindow\\Button\\Settings\\General\\FileFormat", "File Format:"));
+        LabelVideoCodec->setText(
+            text(u"MainWindow\\Button\\Settings\\General\\VideoCodec", "Video Codec:"));
+        {
+            const int selected = ComboBoxVideoCodec->currentIndex();
+            const QSignalBlocker block(ComboBoxVideoCodec);
+            ComboBoxVideoCodec->setItemText(
+                0, text(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\Classic",
+                        "Standard codec"));
+            ComboBoxVideoCodec->setItemText(
+                1, text(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\H264",
+                        "H.264 (smaller files that browsers and phones play)"));
+            ComboBoxVideoCodec->setCurrentIndex(selected);
+        }
+        LabelVideoCodecMissing->setText(
+            text(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\NoH264Encoder",
+                 "H.264 needs the libx264 encoder, which the FFmpeg libraries lack."));
         LabelInputFrameRate->setText(
             text(u"MainWindow\\Button\\Settings\\General\\InputFrameRate", "Input Frame Rate:"));
         LabelFPS->setText(text(u"MainWindow\\Button\\Settings\\General\\fps", "fps"));
@@ -485,7 +524,9 @@ void TFmVideoSettings::FormCreate() {
     const TOptions& o = FSettings.Values();
     const TVideoSettingsValues v = VideoSettingsFromOptions(o);
     // 1 to 4.
+    FChosenCodecRow = v.VideoCodecRow;
     ComboBoxFileFormat->setCurrentIndex(v.FileFormatRow);
+    VideoCodecRule();
     ComboBoxVideoRate->setCurrentIndex(v.VideoRateRow);
     ComboBoxVideoSize->setCurrentIndex(v.VideoSizeRow);
     SpinEditLimitSize->SetValue(int(v.LimitSize));
@@ -526,6 +567,7 @@ void TFmVideoSettings::FormCreate() {
 TVideoSettingsValues TFmVideoSettings::Values() const {
     TVideoSettingsValues v;
     v.FileFormatRow = ComboBoxFileFormat->currentIndex();
+    v.VideoCodecRow = ComboBoxVideoCodec->currentIndex();
     v.VideoRateRow = ComboBoxVideoRate->currentIndex();
     v.VideoSizeRow = ComboBoxVideoSize->currentIndex();
     v.LimitSize = SpinEditLimitSize->Value();
@@ -616,12 +658,22 @@ void TFmVideoSettings::GeneralDefaultRule() {
     Label1->setVisible(v.VideoSizeRow > 0);
 }
 
+void TFmVideoSettings::VideoCodecRule() {
+    const TVideoCodecListState state = VideoCodecListState(
+        ComboBoxFileFormat->currentIndex(), FChosenCodecRow, HasH264Encoder && HasH264Encoder());
+    ComboBoxVideoCodec->setCurrentIndex(state.Row);
+    ComboBoxVideoCodec->setEnabled(state.Enabled);
+    LabelVideoCodecMissing->setVisible(state.ShowMissingEncoder);
+}
+
 void TFmVideoSettings::WaterMarkDefaultRule() {
     BtnDefaultWaterMark->setEnabled(WaterMarkDiffersFromDefault(Values(), LabelFontRecord()));
 }
 
 void TFmVideoSettings::BtnGeneralDefaultClick() {
+    FChosenCodecRow = 0;
     ComboBoxFileFormat->setCurrentIndex(0);
+    VideoCodecRule();
     ComboBoxVideoRate->setCurrentIndex(DefaultVideoRateRow);
     ComboBoxVideoSize->setCurrentIndex(0);
     SpinEditLimitSize->SetValue(0);

@@ -45,12 +45,17 @@ public:
         ChoosePicture;
     // Font dialog with colour.
     std::function<std::optional<TFontRecord>(const TFontRecord& initial)> ChooseFont;
+    // Whether the FFmpeg libraries have the H.264 encoder; asked whenever the format changes.
+    std::function<bool()> HasH264Encoder;
 
     QTabWidget* PageControl;
     QWidget* TabGeneral;
     QGroupBox* GroupBoxGeneral;
     QLabel* LabelFileFormat;
     QComboBox* ComboBoxFileFormat;
+    QLabel* LabelVideoCodec;
+    QComboBox* ComboBoxVideoCodec;
+    QLabel* LabelVideoCodecMissing; // red: why H.264 cannot be chosen
     QLabel* LabelInputFrameRate;
     QComboBox* ComboBoxVideoRate;
     QLabel* LabelFPS;
@@ -123,6 +128,7 @@ private:
     void ApplyHeightRule(bool limitToScreen);
 
     void GeneralDefaultRule();
+    void VideoCodecRule();
     void WaterMarkDefaultRule();
     void BtnGeneralDefaultClick();
     void BtnChangeClick();
@@ -139,6 +145,7 @@ private:
     TSettingsStore& FSettings;
     TRuntimeValues& FProgram;
     TFontRecord FWaterMarkFont;
+    int FChosenCodecRow = 0; // kept while a format without H.264 shows the classic row
     QWidget* FTextPanel = nullptr;
     QSize FDesignClientSize;
     bool FCentred = false;

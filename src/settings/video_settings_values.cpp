@@ -3,6 +3,7 @@
 #include "options/font_text.h"
 #include "options/options_error.h"
 #include "options/settings_store.h"
+#include "options/video_codec.h"
 #include "options/watermark_settings.h"
 
 namespace {
@@ -24,6 +25,21 @@ const QStringList& FileFormatRows() {
     static const QStringList rows = {QStringLiteral("WMV"), QStringLiteral("MP4"),
                                      QStringLiteral("MOV"), QStringLiteral("FLV")};
     return rows;
+}
+
+const QStringList& VideoCodecRows() {
+    static const QStringList rows = {VideoCodecValueClassic, VideoCodecValueH264};
+    return rows;
+}
+
+TVideoCodecListState VideoCodecListState(int fileFormatRow, int chosenRow, bool hasH264Encoder) {
+    const bool takesH264 = FormatTakesH264(FileFormatRows().value(fileFormatRow));
+    TVideoCodecListState state;
+    state.Enabled = takesH264 && hasH264Encoder;
+    state.Row =
+        state.Enabled && chosenRow >= 0 && chosenRow < VideoCodecRows().size() ? chosenRow : 0;
+    state.ShowMissingEncoder = takesH264 && !hasH264Encoder;
+    return state;
 }
 
 const QStringList& VideoRateRows() {
@@ -49,6 +65,7 @@ const QStringList& VideoSizeRows() {
 TVideoSettingsValues VideoSettingsFromOptions(const TOptions& o) {
     TVideoSettingsValues v;
     v.FileFormatRow = RowOrZero(FileFormatRows(), o.VideoType);
+    v.VideoCodecRow = RowOrZero(VideoCodecRows(), VideoCodecValue(VideoCodecOfValue(o.VideoCodec)));
     v.VideoRateRow = o.VideoRate - MinVideoRate;
     v.VideoSizeRow = RowOrZero(VideoSizeRows(), o.VideoSize);
     v.LimitSize = o.LimitVideoSize;
@@ -65,6 +82,8 @@ TVideoSettingsValues VideoSettingsFromOptions(const TOptions& o) {
 
 void VideoSettingsToOptions(const TVideoSettingsValues& v, TOptions& o) {
     o.VideoType = FileFormatRows().value(v.FileFormatRow);
+    o.VideoCodec = FormatTakesH264(o.VideoType) && v.VideoCodecRow == 1 ? VideoCodecValueH264
+                                                                        : VideoCodecValueClassic;
     o.VideoRate = v.VideoRateRow + MinVideoRate;
     o.VideoSize =
         v.VideoSizeRow <= 0 ? QStringLiteral("Auto") : VideoSizeRows().value(v.VideoSizeRow);
@@ -85,8 +104,8 @@ void VideoSettingsToOptions(const TVideoSettingsValues& v, TOptions& o) {
 }
 
 bool GeneralDiffersFromDefault(const TVideoSettingsValues& v) {
-    return v.FileFormatRow != 0 || v.VideoRateRow != DefaultVideoRateRow || v.VideoSizeRow != 0 ||
-           v.LimitSize != 0 || v.LimitTime != 0;
+    return v.FileFormatRow != 0 || v.VideoCodecRow > 0 || v.VideoRateRow != DefaultVideoRateRow ||
+           v.VideoSizeRow != 0 || v.LimitSize != 0 || v.LimitTime != 0;
 }
 
 bool WaterMarkDiffersFromDefault(const TVideoSettingsValues& v, const TFontRecord& defaultFont) {

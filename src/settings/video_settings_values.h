@@ -15,6 +15,7 @@ class TSettingsStore;
 const QStringList& FileFormatRows(); // "WMV", "MP4", "MOV", "FLV"
 const QStringList& VideoRateRows();  // "3" to "25"; row = rate - 3
 const QStringList& VideoSizeRows();  // "Auto", "320*240 (QVGA)", ... "1920*1080 (1080P)"
+const QStringList& VideoCodecRows(); // "Classic", "H264": the VideoCodec values, in row order
 inline constexpr int MinVideoRate = 3;
 inline constexpr int DefaultVideoRateRow = 12; // 15 frames per second
 
@@ -32,6 +33,7 @@ struct TWaterMarkPlacement {
 // lie outside their range until the field is left), texts and the watermark font.
 struct TVideoSettingsValues {
     int FileFormatRow = 0;
+    int VideoCodecRow = 0; // 0 classic, 1 H.264
     int VideoRateRow = DefaultVideoRateRow;
     int VideoSizeRow = 0;
     int64_t LimitSize = 0;
@@ -56,8 +58,20 @@ TVideoSettingsValues VideoSettingsFromOptions(const TOptions& options);
 // texts as typed, and the font as its font text.
 void VideoSettingsToOptions(const TVideoSettingsValues& values, TOptions& options);
 
-// Whether the General page differs from its defaults (WMV, 15, Auto, no limits); the store
-// folder does not count.
+// The codec list under the file format: usable for the formats that take H.264 when the
+// libraries have its encoder; otherwise it shows the classic codec, and the reason when only
+// the encoder is missing.
+struct TVideoCodecListState {
+    bool Enabled = false;
+    int Row = 0;
+    bool ShowMissingEncoder = false;
+
+    bool operator==(const TVideoCodecListState&) const = default;
+};
+TVideoCodecListState VideoCodecListState(int fileFormatRow, int chosenRow, bool hasH264Encoder);
+
+// Whether the General page differs from its defaults (WMV, the classic codec, 15, Auto, no
+// limits); the store folder does not count.
 bool GeneralDiffersFromDefault(const TVideoSettingsValues& values);
 
 // Whether the Watermark page differs from its defaults: any margin above 0, any list beyond

@@ -117,23 +117,35 @@ TEST_F(CrashSafety, AKilledRecordingKeepsItsPictureAndIsFinishedAtTheNextStart) 
         bool changing;
         TMoment moment;
         int afterMs;
+        const char* codec = "classic";
     } cases[] = {
-        {"WMV", "wmv", true, TMoment::Early, 2000}, {"WMV", "wmv", true, TMoment::Mid, 3300},
-        {"WMV", "wmv", false, TMoment::Mid, 3300},  {"MP4", "mp4", true, TMoment::Early, 2000},
-        {"MP4", "mp4", true, TMoment::Mid, 3300},   {"MP4", "mp4", false, TMoment::Mid, 3300},
+        {"WMV", "wmv", true, TMoment::Early, 2000},
+        {"WMV", "wmv", true, TMoment::Mid, 3300},
+        {"WMV", "wmv", false, TMoment::Mid, 3300},
+        {"MP4", "mp4", true, TMoment::Early, 2000},
+        {"MP4", "mp4", true, TMoment::Mid, 3300},
+        {"MP4", "mp4", false, TMoment::Mid, 3300},
         {"MP4", "mp4", true, TMoment::Finishing, 3000},
-        {"MOV", "mov", true, TMoment::Early, 2000}, {"MOV", "mov", true, TMoment::Mid, 3300},
-        {"MOV", "mov", false, TMoment::Mid, 3300},  {"MOV", "mov", true, TMoment::Finishing, 3000},
-        {"FLV", "flv", true, TMoment::Early, 2000}, {"FLV", "flv", true, TMoment::Mid, 3300},
+        {"MOV", "mov", true, TMoment::Early, 2000},
+        {"MOV", "mov", true, TMoment::Mid, 3300},
+        {"MOV", "mov", false, TMoment::Mid, 3300},
+        {"MOV", "mov", true, TMoment::Finishing, 3000},
+        {"FLV", "flv", true, TMoment::Early, 2000},
+        {"FLV", "flv", true, TMoment::Mid, 3300},
         {"FLV", "flv", false, TMoment::Mid, 3300},
+        {"MP4", "mp4", true, TMoment::Mid, 3300, "h264"},
+        {"MP4", "mp4", true, TMoment::Finishing, 3000, "h264"},
     };
     int n = 0;
     for (const auto& c : cases) {
         const QString file = FDir.filePath(QString("kill-%1.%2").arg(++n).arg(c.extension));
         SCOPED_TRACE(file.toStdString());
-        const QStringList args = {"--area", AreaText(c.changing ? Changing : Still), "--format",
-                                  c.format, "--rate", QString::number(Rate), "--audio",
-                                  c.changing ? "WindowsDefaultDevices" : "None", "--output", file};
+        const QStringList args = {"--area",   AreaText(c.changing ? Changing : Still),
+                                  "--format", c.format,
+                                  "--rate",   QString::number(Rate),
+                                  "--audio",  c.changing ? "WindowsDefaultDevices" : "None",
+                                  "--codec",  c.codec,
+                                  "--output", file};
         TKill kill;
         // The finish of a short file is quick: the kill may come after it; try again then.
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -168,6 +180,9 @@ TEST_F(CrashSafety, AKilledRecordingKeepsItsPictureAndIsFinishedAtTheNextStart) 
                 << TopLevelBoxes(file).join(' ').toStdString();
         } else { // the header says how long it is
             EXPECT_NEAR(Probe(file).Duration(), double(frames) / Rate, 0.6);
+        }
+        if (QString(c.codec) == "h264") {
+            EXPECT_EQ(Probe(file).Stream("video").value("codec_name").toString(), "h264");
         }
         EXPECT_TRUE(RecoverInterruptedRecordings(FNotes).empty());
         EXPECT_TRUE(QDir(FNotes).entryList(QDir::Files).isEmpty());

@@ -77,6 +77,86 @@ TEST_F(MarowenRecord, FullScreenRecordingsOfTheFourFormatsPlay) {
     }
 }
 
+// H.264 from --codec or from the settings' VideoCodec: High profile, 4:2:0, a keyframe at
+// least every two seconds, and nothing held back in the encoder (no B-frames, no look-ahead).
+TEST_F(MarowenRecord, H264FilesPlayEverywhereAndHaveAKeyframeEveryTwoSeconds) {
+    const struct {
+        const char* format;
+        const char* settingsCodec; // VideoCodec in the settings file; null: no key
+        const char* codecArgument; // --codec; null: none
+        const char* videoCodec;    // ffprobe's name
+    } cases[] = {
+        {"MP4", nullptr, "h264", "h264"},
+        {"MOV", "H264", nullptr, "h264"},
+        {"FLV", nullptr, "h264", "h264"},
+        {"MP4", "H264", "classic", "mpeg4"},
+    };
+    constexpr int Rate = 10;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + (c.codecArgument ? c.codecArgument : "-"));
+        const QString config = File(QString("config-%1").arg(++n));
+        QDir().mkpath(config + "/Marowen");
+        if (c.settingsCodec) {
+            QFile f(config + "/Marowen/Marowen60.ini");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("[General]\nVideoCodec=") + c.settingsCodec + "\n");
+        }
+        const QString file = File(QString("codec-%1.%2").arg(n).arg(QString(c.format).toLower()));
+        QStringList args = {"--area",  "0,0,640,480", "--rate",   QString::number(Rate),
+                            "--audio", "None",        "--cursor", "--duration",
+                            "4.5",     "--output",    file};
+        if (c.codecArgument)
+            args << "--codec" << c.codecArgument;
+        const TRun run = RunRecorder(args, config);
+        ASSERT_TRUE(run.Finished);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        const QJsonObject video = probe.Stream("video");
+        EXPECT_EQ(video.value("codec_name").toString(), c.videoCodec);
+        if (QString(c.videoCodec) != "h264")
+            continue;
+        EXPECT_EQ(video.value("profile").toString(), "High");
+        EXPECT_EQ(video.value("pix_fmt").toString(), "yuv420p");
+        EXPECT_EQ(video.value("has_b_frames").toInt(), 0);
+
+        QByteArray packets;
+        ASSERT_TRUE(RunTool("ffprobe",
+                            {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "packet=pts_time,flags", "-of", "csv=p=0", file},
+                            &packets));
+        std::vector<double> keyframes;
+        int count = 0;
+        for (const QByteArray& line : packets.split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(',');
+            if (fields.size() < 2)
+                continue;
+            if (count++ == 0) {
+                EXPECT_TRUE(fields[1].startsWith('K')) << "the first picture is a keyframe";
+            }
+            if (fields[1].startsWith('K'))
+                keyframes.push_back(fields[0].toDouble());
+        }
+        EXPECT_GE(count, 4 * Rate);
+        ASSERT_GE(keyframes.size(), 3u) << packets.toStdString();
+        for (size_t k = 1; k < keyframes.size(); ++k)
+            EXPECT_LE(keyframes[k] - keyframes[k - 1], 2.0 + 0.5 / Rate) << "keyframe " << k;
+
+        // libx264 writes its settings into the stream.
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        const qsizetype at = bytes.indexOf("x264 - core");
+        ASSERT_GE(at, 0);
+        const QByteArray settings = bytes.mid(at, bytes.indexOf('\0', at) - at);
+        // No B-frames, and no look-ahead (macroblock-tree needs one).
+        for (const char* held : {" bframes=0 ", " mbtree=0 "})
+            EXPECT_TRUE(settings.contains(held)) << held << " in " << settings.toStdString();
+        EXPECT_TRUE(settings.contains(" rc=crf ")) << settings.toStdString();
+    }
+}
+
 TEST_F(MarowenRecord, StopSignalsLeaveAFinishedFile) {
     for (const int signalNumber : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signalNumber);
@@ -285,18 +365,23 @@ TEST_F(MarowenRecord, AReachedSizeLimitStopsTheRecording) {
     TNoiseWindow noise(area);
     noise.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
-    const QString file = File("limit.wmv");
-    const TRun run = RunRecorder({"--area", "300,300,640,480", "--rate", "25", "--audio", "None",
-                                  "--limit-size", "1", "--output", file},
-                                 FConfig, {}, 20000);
-    ASSERT_TRUE(run.Finished) << "the limit ends the recording by itself";
-    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    const qint64 size = QFileInfo(file).size();
-    EXPECT_GE(size, 1024 * 1024);
-    EXPECT_LT(size, 3 * 1024 * 1024) << "stopped at the first report over the limit";
-    const TProbe probe = Probe(file);
-    ASSERT_TRUE(probe.Opened);
-    EXPECT_GT(probe.Duration(), 0.3);
+    // The classic codec, and H.264, whose MP4 is counted while it is written in fragments.
+    for (const auto& [name, codec] : {std::pair{"limit.wmv", "classic"}, {"limit.mp4", "h264"}}) {
+        SCOPED_TRACE(name);
+        const QString file = File(name);
+        const TRun run =
+            RunRecorder({"--area", "300,300,640,480", "--rate", "25", "--audio", "None", "--codec",
+                         codec, "--limit-size", "1", "--output", file},
+                        FConfig, {}, 20000);
+        ASSERT_TRUE(run.Finished) << "the limit ends the recording by itself";
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const qint64 size = QFileInfo(file).size();
+        EXPECT_GE(size, 1024 * 1024);
+        EXPECT_LT(size, 3 * 1024 * 1024) << "stopped at the first report over the limit";
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        EXPECT_GT(probe.Duration(), 0.3);
+    }
 }
 
 TEST_F(MarowenRecord, ListsTheReservedSoundValuesAndTheDevices) {

@@ -14,7 +14,7 @@ TEST(RecordArguments, AcceptedCommandLines) {
              EXPECT_EQ(a.Action, TRecordAction::Record);
              EXPECT_EQ(a.RecordMode, TRecordMode::Area);
              EXPECT_EQ(a.Area, (TScreenRect{10, 20, 640, 480}));
-             EXPECT_FALSE(a.Audio || a.VideoType || a.VideoRate || a.VideoSize ||
+             EXPECT_FALSE(a.Audio || a.VideoType || a.VideoCodec || a.VideoRate || a.VideoSize ||
                           a.LimitVideoTime || a.LimitVideoSize)
                  << "unset options keep the settings";
              EXPECT_FALSE(a.CursorCapture);
@@ -63,6 +63,13 @@ TEST(RecordArguments, AcceptedCommandLines) {
          }},
         {{"--full-screen", "--format", "flv", "--output", "a.flv"},
          [](const TRecordArguments& a) { EXPECT_EQ(a.VideoType, "FLV"); }},
+        {{"--full-screen", "--codec", "H264", "--output", "a.mov"},
+         [](const TRecordArguments& a) { EXPECT_EQ(a.VideoCodec, TVideoCodec::H264); }},
+        // Classic suits every format; h264 without --format is checked against the settings'.
+        {{"--full-screen", "--codec", "classic", "--format", "WMV"},
+         [](const TRecordArguments& a) { EXPECT_EQ(a.VideoCodec, TVideoCodec::Classic); }},
+        {{"--full-screen", "--codec", "h264"},
+         [](const TRecordArguments& a) { EXPECT_FALSE(a.VideoType); }},
         {{"--list-devices"},
          [](const TRecordArguments& a) { EXPECT_EQ(a.Action, TRecordAction::ListDevices); }},
         {{"--help"}, [](const TRecordArguments& a) { EXPECT_EQ(a.Action, TRecordAction::Help); }},
@@ -107,6 +114,9 @@ TEST(RecordArguments, RefusedCommandLinesSayWhy) {
         {{"--full-screen", "--output", "noextension"}, "--output"},
         {{"--full-screen", "--format", "WMV", "--output", "a.mp4"}, "--format is WMV"},
         {{"--full-screen", "--rate", "10", "--rate", "12"}, "more than once"},
+        {{"--full-screen", "--codec", "vp9"}, "--codec is classic or h264"},
+        {{"--full-screen", "--codec", "h264", "--format", "wmv"}, "MP4, MOV or FLV, not WMV"},
+        {{"--full-screen", "--codec", "h264", "--output", "a.wmv"}, "MP4, MOV or FLV, not WMV"},
         {{"--full-screen", "--frobnicate"}, "Unknown option"},
         {{"--full-screen", "--rate"}, "Missing value"},
         {{"--full-screen", "stray"}, "Unexpected argument"},

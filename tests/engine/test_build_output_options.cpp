@@ -51,3 +51,32 @@ TEST(BuildOutputOptions, AsksTheLibrariesForLibfaac) {
     const QByteArray audio = libfaac ? "-c:a libfaac " : "-c:a aac -strict experimental ";
     EXPECT_EQ(o.Options, audio + "-ac 2 -ar 44100 -b:a 128k -c:v mpeg4 -b:v 10000k -r 25/1");
 }
+
+TEST(BuildOutputOptions, H264ReplacesOnlyTheVideoPiecesOfFormatsThatTakeIt) {
+    const struct {
+        const char* format;
+        int rate;
+        const char* expected;
+    } cases[] = {
+        {"MP4", 25,
+         "-c:a aac -strict experimental -ac 2 -ar 44100 -b:a 128k -c:v libx264 -preset veryfast "
+         "-tune zerolatency -crf 23 -profile:v high -pix_fmt yuv420p -g 50 -s 1280x720 -r 25/1"},
+        {"mov", 15,
+         "-c:a aac -strict experimental -ac 2 -ar 44100 -b:a 128k -c:v libx264 -preset veryfast "
+         "-tune zerolatency -crf 23 -profile:v high -pix_fmt yuv420p -g 30 -s 1280x720 -r 15/1"},
+        {"FLV", 3,
+         "-f flv -ac 2 -ar 22050 -b:a 128k -c:v libx264 -preset veryfast -tune zerolatency "
+         "-crf 23 -profile:v high -pix_fmt yuv420p -g 6 -s 1280x720 -r 3/1"},
+        // WMV cannot hold it: the classic codec.
+        {"WMV", 25,
+         "-c:a wmav2 -ac 2 -ar 44100 -b:a 128k -c:v msmpeg4 -s 1280x720 -b:v 10000k -r 25/1"},
+    };
+    for (const auto& c : cases) {
+        const TOutputOptionFields o = BuildOutputOptions(
+            c.format, "1280x720", c.rate, TRecordMode::Area, false, TVideoCodec::H264);
+        EXPECT_EQ(o.Options.toStdString(), c.expected) << c.format;
+    }
+    EXPECT_EQ(ExtraVideoEncoder("MP4", TVideoCodec::H264), "libx264");
+    EXPECT_EQ(ExtraVideoEncoder("WMV", TVideoCodec::H264), "");
+    EXPECT_EQ(ExtraVideoEncoder("FLV", TVideoCodec::Classic), "");
+}

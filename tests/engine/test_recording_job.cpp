@@ -385,47 +385,56 @@ TEST_F(RecordingJob, PausedSpanIsNeitherRecordedNorSkippedAndTheFrameLogShowsThe
     ASSERT_TRUE(window.ShowAndWait(*FProbe));
     SetArea(area);
     FRequest.AudioDevice = "Disble";
-    const QString file = OutputFile("pause.wmv");
+    // The classic codec, and H.264, whose encoder could hold frames back across the pause.
+    for (const auto& [name, codec] : {std::pair{"pause.wmv", TVideoCodec::Classic},
+                                      std::pair{"pause.mp4", TVideoCodec::H264}}) {
+        SCOPED_TRACE(name);
+        FRequest.VideoType = QString(name).section('.', 1).toUpper();
+        FRequest.VideoCodec = codec;
+        const QString file = OutputFile(name);
 
-    TRecordingJob job;
-    TJobEvents events(job);
-    // 1 s recording, 2 s paused, 1 s recording.
-    Record(job, events, 4, [&](int half) {
-        if (half == 2) {
-            job.Pause();
-            EXPECT_TRUE(job.Paused());
-            EXPECT_EQ(job.PauseFlag(), 1);
+        TRecordingJob job;
+        TJobEvents events(job);
+        // 1 s recording, 2 s paused, 1 s recording.
+        Record(job, events, 4, [&](int half) {
+            if (half == 2) {
+                job.Pause();
+                EXPECT_TRUE(job.Paused());
+                EXPECT_EQ(job.PauseFlag(), 1);
+            }
+            if (half == 6) {
+                job.Resume();
+                EXPECT_FALSE(job.Paused());
+                EXPECT_EQ(job.PauseFlag(), 0);
+            }
+        });
+        ASSERT_TRUE(job.FrameLogEnabled());
+
+        const TProbe probe = Probe(file);
+        EXPECT_GT(probe.Duration(), 1.5);
+        EXPECT_LT(probe.Duration(), 2.7) << "the paused span is not in the file";
+        EXPECT_EQ(probe.Stream("video").value("codec_name").toString(),
+                  codec == TVideoCodec::H264 ? "h264" : "msmpeg4v3");
+        const int frames = CountVideoFrames(file);
+        EXPECT_GE(frames, 16);
+        EXPECT_LE(frames, 24);
+
+        const std::optional<QByteArray> log = job.FrameLog();
+        ASSERT_TRUE(log.has_value());
+        ASSERT_EQ(log->size(), 0xFFFFF);
+        EXPECT_EQ(log->at(0), 0);
+        EXPECT_EQ(log->at(1), 0) << "frame 1 is never marked";
+        int marked = 0, skipped = 0;
+        for (int n = 2; n < log->size() && log->at(n) != 0; ++n) {
+            ++marked;
+            skipped += log->at(n) == 1;
         }
-        if (half == 6) {
-            job.Resume();
-            EXPECT_FALSE(job.Paused());
-            EXPECT_EQ(job.PauseFlag(), 0);
-        }
-    });
-    ASSERT_TRUE(job.FrameLogEnabled());
-
-    const TProbe probe = Probe(file);
-    EXPECT_GT(probe.Duration(), 1.5);
-    EXPECT_LT(probe.Duration(), 2.7) << "the paused span is not in the file";
-    const int frames = CountVideoFrames(file);
-    EXPECT_GE(frames, 16);
-    EXPECT_LE(frames, 24);
-
-    const std::optional<QByteArray> log = job.FrameLog();
-    ASSERT_TRUE(log.has_value());
-    ASSERT_EQ(log->size(), 0xFFFFF);
-    EXPECT_EQ(log->at(0), 0);
-    EXPECT_EQ(log->at(1), 0) << "frame 1 is never marked";
-    int marked = 0, skipped = 0;
-    for (int n = 2; n < log->size() && log->at(n) != 0; ++n) {
-        ++marked;
-        skipped += log->at(n) == 1;
+        // Every frame after the first carries its mark; frames are not skipped for the pause.
+        EXPECT_GE(marked, frames - 2);
+        EXPECT_LE(marked, frames);
+        EXPECT_LE(skipped, 1);
+        EXPECT_EQ(FrameLogLines(*log).size(), marked);
     }
-    // Every frame after the first carries its mark; frames are not skipped for the pause.
-    EXPECT_GE(marked, frames - 2);
-    EXPECT_LE(marked, frames);
-    EXPECT_LE(skipped, 1);
-    EXPECT_EQ(FrameLogLines(*log).size(), marked);
 }
 
 TEST_F(RecordingJob, FailedStartsShowTheirCodeAndLeaveNothingBehind) {

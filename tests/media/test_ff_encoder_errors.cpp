@@ -44,6 +44,20 @@ TEST_F(EncoderErrors, LoadAVLibNamesWhatIsMissing) {
             EXPECT_TRUE(lacking.LastErrMsg().contains(s))
                 << c.format << ": " << lacking.LastErrMsg().toStdString();
     }
+    // H.264 needs libx264 in place of the format's own video encoder.
+    for (const char* format : {"MP4", "MOV", "FLV"}) {
+        TFFEncoder noX264;
+        noX264.SetUnavailableForTesting({"libx264"});
+        EXPECT_FALSE(noX264.LoadAVLib(QString(), format, "libx264")) << format;
+        EXPECT_TRUE(noX264.LastErrMsg().contains("encoder libx264"))
+            << noX264.LastErrMsg().toStdString();
+        EXPECT_TRUE(noX264.LoadAVLib(QString(), format)) << format;
+    }
+    TFFEncoder noMpeg4;
+    noMpeg4.SetUnavailableForTesting({"mpeg4"});
+    EXPECT_TRUE(noMpeg4.LoadAVLib(QString(), "MOV", "libx264"))
+        << noMpeg4.LastErrMsg().toStdString();
+    EXPECT_FALSE(noMpeg4.LoadAVLib(QString(), "MOV"));
     // A success for one format does not cover the next one.
     TFFEncoder both;
     both.SetUnavailableForTesting({"libmp3lame"});
@@ -109,6 +123,34 @@ TEST_F(EncoderErrors, SetOutputFailsWithAMessageAndLeavesNoFile) {
                 << c.Options.toStdString() << ": " << encoder.LastErrMsg().toStdString();
         EXPECT_FALSE(QFile::exists(c.File)) << c.File.toStdString();
         EXPECT_LT(encoder.Start(1), 0); // a task without output does not start
+    }
+}
+
+// The video encoder's own options: one it does not know, or a value it refuses, fails the
+// output with the option named.
+TEST_F(EncoderErrors, VideoEncoderOptionsItRefusesAreNamed) {
+    const struct {
+        QString Options;
+        QStringList Said;
+    } cases[] = {
+        {"-c:v mpeg4 -preset fast", {"mpeg4", "does not take the option -preset"}},
+        {"-c:v mpeg4 -pix_fmt yuv444p", {"mpeg4", "yuv444p", "-pix_fmt"}},
+        {"-c:v libx264 -preset sluggish", {"libx264", "-preset sluggish"}},
+        {"-c:v libx264 -profile:v main -pix_fmt yuv444p", {"libx264", "-profile:v main"}},
+    };
+    for (const auto& c : cases) {
+        TTestFrameSource source;
+        TFFEncoder encoder;
+        const int task =
+            encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 64, 48));
+        ASSERT_EQ(task, 0) << encoder.LastErrMsg().toStdString();
+        const QString file = Dir->filePath("refused.mp4");
+        EXPECT_LT(encoder.SetOutput(task, file, OutputOptions(c.Options)), 0)
+            << c.Options.toStdString();
+        for (const QString& said : c.Said)
+            EXPECT_TRUE(encoder.LastErrMsg().contains(said))
+                << c.Options.toStdString() << ": " << encoder.LastErrMsg().toStdString();
+        EXPECT_FALSE(QFile::exists(file));
     }
 }
 

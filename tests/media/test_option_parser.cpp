@@ -68,6 +68,18 @@ TEST(OptionParser, ReadsTheOutputOptionsTheProgramUses) {
     EXPECT_EQ(o.Format, "flv");
     EXPECT_TRUE(o.HasStrict);
     EXPECT_EQ(o.Strict, -2);
+
+    // H.264: the encoder's own options go to it by their library names, in order.
+    ASSERT_TRUE(TOptionParser::ParseOutput("-c:v libx264 -preset veryfast -tune zerolatency "
+                                           "-crf 23 -profile:v high -pix_fmt yuv420p -g 50",
+                                           o, error))
+        << error.toStdString();
+    EXPECT_EQ(o.PixelFormat, AV_PIX_FMT_YUV420P);
+    std::vector<std::string> given;
+    for (const TCodecOption& c : o.VideoCodecOptions)
+        given.push_back(c.Name + "=" + c.Value);
+    EXPECT_EQ(given, (std::vector<std::string>{"preset=veryfast", "tune=zerolatency", "crf=23",
+                                               "profile=high", "g=50"}));
 }
 
 TEST(OptionParser, RefusesWithAMessageNamingTheOption) {
@@ -87,6 +99,11 @@ TEST(OptionParser, RefusesWithAMessageNamingTheOption) {
         {false, "-t soon", "-t"},
         {false, "-strict sloppy", "-strict"},
         {false, "-ac 2 44100", "44100"},
+        {false, "-crf 70", "-crf"},
+        {false, "-crf good", "-crf"},
+        {false, "-g 0", "-g"},
+        {false, "-preset \"fast\"", "-preset"},
+        {false, "-pix_fmt nosuch", "-pix_fmt"},
         {false, "-re", "-re"},
         {true, "-pix_fmt nosuch", "-pix_fmt"},
         {true, "-pause_pointer 0x10", "-pause_pointer"},

@@ -40,7 +40,8 @@ const char* const kKeyOrder[] = {"RecordMode",
                                  "WMark_TextHorAlignMargin",
                                  "WMark_TextVerAlignMargin",
                                  "WMark_TextStr",
-                                 "WMark_TextFontInfo"};
+                                 "WMark_TextFontInfo",
+                                 "VideoCodec"};
 
 class OptionsStore : public ::testing::Test {
 protected:
@@ -163,6 +164,11 @@ TEST_F(OptionsStore, StoredTextsAreValidated) {
         {"AudioDevices", "Disble", &TOptions::AudioDevices, "Disble"},
         {"VideoDevices", "USB Camera", &TOptions::VideoDevices, "USB Camera"},
         {"WMark_TextStr", "A && B", &TOptions::WMark_TextStr, "A && B"},
+        // Anything but the exact H.264 value is the classic codec.
+        {"VideoCodec", "H264", &TOptions::VideoCodec, "H264"},
+        {"VideoCodec", "h264", &TOptions::VideoCodec, "Classic"},
+        {"VideoCodec", "HEVC", &TOptions::VideoCodec, "Classic"},
+        {"VideoCodec", "", &TOptions::VideoCodec, "Classic"},
     };
     for (const auto& c : cases) {
         Options() = FirstRun();
@@ -179,8 +185,10 @@ TEST_F(OptionsStore, MissingKeysKeepInMemoryTypeSizeAndFolder) {
     Options().VideoSize = "640*480 (VGA)";
     Options().StoreDir = other;
     Options().AreaLeft = 5;
+    Options().VideoCodec = "H264";
     WriteSettings("[General]\nVideoRate=20\n");
     LoadOptions();
+    EXPECT_EQ(Options().VideoCodec, "Classic"); // a file from before the key
     EXPECT_EQ(Options().VideoType, "MOV");
     EXPECT_EQ(Options().VideoSize, "640*480 (VGA)");
     EXPECT_EQ(Options().StoreDir, other);
@@ -233,9 +241,9 @@ TEST_F(OptionsStore, NewFileHasOneLinePerFieldInOrder) {
     SaveOptions();
     QStringList lines = QString::fromUtf8(ReadSettings()).split('\n');
     ASSERT_EQ(lines.takeLast(), ""); // ends with a line break
-    ASSERT_EQ(lines.size(), 27);
+    ASSERT_EQ(lines.size(), 28);
     EXPECT_EQ(lines[0], "[General]");
-    for (int i = 0; i < 26; ++i)
+    for (int i = 0; i < 27; ++i)
         EXPECT_TRUE(lines[i + 1].startsWith(QString(kKeyOrder[i]) + "="))
             << lines[i + 1].toStdString();
     EXPECT_EQ(lines[1], "RecordMode=0");
@@ -246,6 +254,7 @@ TEST_F(OptionsStore, NewFileHasOneLinePerFieldInOrder) {
     EXPECT_EQ(lines[9], "AudioDevices=None");
     EXPECT_EQ(lines[15], "StoreDir=" + FDefaultStore);
     EXPECT_EQ(lines[25], QString::fromUtf8("WMark_TextStr=版权 & 所有"));
+    EXPECT_EQ(lines[27], "VideoCodec=Classic");
 }
 
 TEST_F(OptionsStore, SaveThenLoadRestoresEveryReadField) {
@@ -274,6 +283,7 @@ TEST_F(OptionsStore, SaveThenLoadRestoresEveryReadField) {
     o.WMark_TextStr = "  (c) \"Marowen\"  ";
     o.WMark_TextFontInfo = "00000001FF000008FFFFFFF50000000000000000000000000000000800000006Tahoma"
                            "00000002[]";
+    o.VideoCodec = "H264";
     const TOptions saved = o;
     SaveOptions();
     Options() = FirstRun();

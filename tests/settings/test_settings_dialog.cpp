@@ -195,6 +195,53 @@ TEST_F(SettingsDialogTest, GeneralDefaultButtonAndSizeHint) {
     }
 }
 
+// The codec list under the file format: H.264 for MP4, MOV and FLV, the classic codec shown
+// and the list disabled for WMV and where libx264 is missing (with the reason).
+TEST_F(SettingsDialogTest, VideoCodecListFollowsTheFormatAndTheEncoder) {
+    Options().VideoType = u"MP4"_s;
+    Options().VideoCodec = u"H264"_s;
+    const auto d = Open();
+    d->HasH264Encoder = [] { return true; };
+    EXPECT_EQ(d->ComboBoxVideoCodec->itemText(0), u"标准编码"_s);
+    EXPECT_EQ(d->ComboBoxVideoCodec->itemText(1), u"H.264（文件更小，浏览器和手机可直接播放）"_s);
+    const struct {
+        const char* format;
+        bool hasEncoder;
+        bool enabled;
+        int row;
+        bool reason;
+    } steps[] = {
+        {"WMV", true, false, 0, false},  {"MOV", true, true, 1, false},
+        {"FLV", false, false, 0, true},  {"MP4", true, true, 1, false},
+        {"WMV", false, false, 0, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.format) + (s.hasEncoder ? "" : " without libx264"));
+        d->HasH264Encoder = [&s] { return s.hasEncoder; };
+        d->ComboBoxFileFormat->setCurrentText(QString::fromLatin1(s.format));
+        EXPECT_EQ(d->ComboBoxVideoCodec->isEnabled(), s.enabled);
+        EXPECT_EQ(d->ComboBoxVideoCodec->currentIndex(), s.row);
+        EXPECT_EQ(!d->LabelVideoCodecMissing->isHidden(), s.reason);
+    }
+    EXPECT_EQ(d->LabelVideoCodecMissing->text(),
+              u"FFmpeg 库缺少 libx264 编码器，无法使用 H.264。"_s);
+
+    // The default button leaves the classic codec, also for a format chosen afterwards.
+    d->HasH264Encoder = [] { return true; };
+    d->ComboBoxFileFormat->setCurrentText(u"FLV"_s);
+    EXPECT_TRUE(d->BtnGeneralDefault->isEnabled());
+    d->BtnGeneralDefault->click();
+    EXPECT_FALSE(d->BtnGeneralDefault->isEnabled());
+    d->ComboBoxFileFormat->setCurrentText(u"MOV"_s);
+    EXPECT_EQ(d->ComboBoxVideoCodec->currentIndex(), 0);
+
+    d->ComboBoxVideoCodec->setCurrentIndex(1);
+    d->BtnOk->click();
+    EXPECT_EQ(Options().VideoType, "MOV");
+    EXPECT_EQ(Options().VideoCodec, "H264");
+    EXPECT_TRUE(SettingsFile().contains("VideoCodec=H264")) << SettingsFile().toStdString();
+}
+
 TEST_F(SettingsDialogTest, OkWritesTheOptionsAndTheFile) {
     Options().WMark_ImageHorAlign = 2;
     Options().WMark_ImageVerAlign = 1;

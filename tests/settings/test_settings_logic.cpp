@@ -78,6 +78,26 @@ TEST(VideoSettingsValues, LoadedFromTheOptions) {
     EXPECT_EQ(v.VideoSizeRow, 0);
 }
 
+TEST(VideoSettingsValues, TheCodecRowIsH264OnlyForFormatsThatTakeIt) {
+    const struct {
+        int formatRow; // WMV, MP4, MOV, FLV
+        int codecRow;
+        const char* stored;
+    } cases[] = {{1, 1, "H264"}, {3, 1, "H264"}, {2, 0, "Classic"}, {0, 1, "Classic"}};
+    for (const auto& c : cases) {
+        TVideoSettingsValues v;
+        v.FileFormatRow = c.formatRow;
+        v.VideoCodecRow = c.codecRow;
+        TOptions o;
+        VideoSettingsToOptions(v, o);
+        EXPECT_EQ(o.VideoCodec, c.stored) << c.formatRow << " " << c.codecRow;
+        EXPECT_EQ(VideoSettingsFromOptions(o).VideoCodecRow, QString(c.stored) == "H264");
+    }
+    TOptions o;
+    o.VideoCodec = QStringLiteral("x265");
+    EXPECT_EQ(VideoSettingsFromOptions(o).VideoCodecRow, 0);
+}
+
 TEST(VideoSettingsValues, WrittenToTheOptions) {
     TVideoSettingsValues v;
     v.FileFormatRow = 3;
