@@ -156,8 +156,8 @@ private:
             AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
             AVChannelLayout in{};
             if (av_channel_layout_copy(&in, &AFrame->ch_layout) < 0 ||
-                swr_alloc_set_opts2(&FResample, &mono, AV_SAMPLE_FMT_FLT, AFrame->sample_rate,
-                                    &in, AVSampleFormat(AFrame->format), AFrame->sample_rate, 0,
+                swr_alloc_set_opts2(&FResample, &mono, AV_SAMPLE_FMT_FLT, AFrame->sample_rate, &in,
+                                    AVSampleFormat(AFrame->format), AFrame->sample_rate, 0,
                                     nullptr) < 0 ||
                 swr_init(FResample) < 0)
                 Fail("cannot convert the sound");
@@ -171,9 +171,9 @@ private:
             return;
         std::vector<float> samples(size_t(AFrame->nb_samples));
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples.data())};
-        const int done = swr_convert(FResample, out, AFrame->nb_samples,
-                                     const_cast<const uint8_t**>(AFrame->extended_data),
-                                     AFrame->nb_samples);
+        const int done =
+            swr_convert(FResample, out, AFrame->nb_samples,
+                        const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
         if (done <= 0)
             return;
         if (FOut.Sound.size() < size_t(at) + size_t(done))
@@ -275,8 +275,9 @@ int main(int argc, char** argv) {
     const double origin = Mean(flashLessPeriods) - interval / 2;
     for (const TPair& p : pairs) {
         offsets.push_back(p.Beep - (origin + double(p.Index) * period));
-        std::fprintf(stderr, "flash %8.3f s  beep %8.3f s  beep - flash %+7.1f ms  beep - "
-                             "flash instant %+7.1f ms\n",
+        std::fprintf(stderr,
+                     "flash %8.3f s  beep %8.3f s  beep - flash %+7.1f ms  beep - "
+                     "flash instant %+7.1f ms\n",
                      p.Flash, p.Beep, (p.Beep - p.Flash) * 1000, offsets.back() * 1000);
     }
     const double offset = Mean(offsets);
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
     std::printf("pairs %zu offset_ms %.1f first_shift_ms %.1f drift_ms %.1f interval_ms %.1f "
                 "first_beep_s %.3f first_picture_s %.4f first_flash_s %.4f\n",
                 pairs.size(), offset * 1000, firstShift * 1000, drift * 1000, interval * 1000,
-                pairs.front().Beep, decoded.FirstPicture, origin + double(pairs.front().Index) * period);
+                pairs.front().Beep, decoded.FirstPicture,
+                origin + double(pairs.front().Index) * period);
     return 0;
 }

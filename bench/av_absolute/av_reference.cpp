@@ -103,7 +103,8 @@ void Write(pa_stream* AStream, size_t ABytes, void* AUser) {
         s.Timed = true;
         const double nowNs = double(MonotonicNs());
         // When the first sample of this block plays.
-        const double firstNs = nowNs + (double(s.Written) * 1e6 / SampleRate - double(playing)) * 1e3;
+        const double firstNs =
+            nowNs + (double(s.Written) * 1e6 / SampleRate - double(playing)) * 1e3;
         s.LatencyMs.Add((firstNs - nowNs) / 1e6);
         const double endNs = firstNs + double(count) * 1e9 / SampleRate;
         for (;;) {
