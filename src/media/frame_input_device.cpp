@@ -71,6 +71,12 @@ void TFrameInputDevice::Begin(TTaskControl& AControl, int64_t) {
     FClockStartUs = AControl.RecordingTimeUs();
 }
 
+int64_t TFrameInputDevice::NextDueUs() const {
+    if (!FRealTime || !FControl)
+        return -1;
+    return FClockStartUs + av_rescale_q(FFrameNumber, av_inv_q(FRate), MicrosecondBase);
+}
+
 TReadResult TFrameInputDevice::Read(TInputFrame& AFrame, QString& AError) {
     const int64_t n = ++FFrameNumber;
     const int64_t timeUs = av_rescale_q(n - 1, av_inv_q(FRate), MicrosecondBase);

@@ -17,6 +17,7 @@ public:
     bool SelectStreams(const std::vector<int>&, QString&) override { return true; }
     void Begin(TTaskControl& AControl, int64_t ASkipToUs) override;
     TReadResult Read(TInputFrame& AFrame, QString& AError) override;
+    int64_t NextDueUs() const override;
 
 private:
     TFrameInputDevice() = default;
