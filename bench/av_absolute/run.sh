@@ -83,7 +83,13 @@ validate() {
 }
 
 start_display 260
+servers=(${pids[-1]})
 start_sound_server avabs AvAbsolute
+servers+=(${pids[-1]})
+# The display and the sound server stand for the hardware, which a busy process does not hold
+# up: real-time priority where it is allowed (a desktop's sound server has it too).
+if chrt -f -p 10 "${servers[0]}" >/dev/null 2>&1 && chrt -f -p 10 "${servers[1]}" >/dev/null 2>&1
+then servers_rt=yes; else servers_rt=no; fi
 pactl set-default-sink avabs
 pactl set-default-source avabs.monitor
 validate
@@ -140,8 +146,8 @@ record() { # name format load
 
 busy=()
 declare -A offset
-printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores\n' \
-  "$duration" "$size" "$rate" "$(nproc)"
+printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores; Xvfb and the sound server at real-time priority: %s\n' \
+  "$duration" "$size" "$rate" "$(nproc)" "$servers_rt"
 printf '%-5s %-8s %-4s %6s %9s %12s %9s %12s %11s %s\n' load recorder fmt pairs "offset ms" \
   "first shift" "drift ms" "1st beep s" "start ms" "|offset| / ffmpeg's"
 for load in $loads; do
