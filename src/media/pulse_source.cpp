@@ -315,11 +315,8 @@ void TPulseSource::KeepUp() {
     const int count = int(av_rescale(targetUs - endUs, FSpec.rate, 1000000));
     if (count <= 0)
         return;
-    FSilence.resize(size_t(count) * FFrameBytes);
-    uint8_t* data[1] = {FSilence.data()};
-    av_samples_set_silence(data, 0, count, FSpec.channels, FStream.SampleFormat);
     FBlocks.clear();
-    FAligner->Push(data, count, targetUs, FBlocks);
+    FAligner->PushStandIn(count, targetUs, FBlocks);
     Hand();
 }
 
