@@ -64,7 +64,8 @@ public:
     // Inputs that cannot tell say true at once.
     virtual bool WaitReadable(TTaskControl& /*AControl*/, int64_t /*AUntilUs*/) { return true; }
     // Worker thread, after a stop ended Read: a live input's frames that were not read yet,
-    // including those still on their way from the device, for which it waits until ADeadline.
+    // including those still on their way from the device, for which it waits until ADeadline
+    // (a real-time frame input: a picture whose time had come).
     // Without ACutSound: pictures that start before AUntilUs and sound that ends by then; with
     // it: the sound that starts before AUntilUs, cut there. Frame or End.
     virtual TReadResult ReadCaptured(TInputFrame&, int64_t /*AUntilUs*/, bool /*ACutSound*/,
