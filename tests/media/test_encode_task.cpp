@@ -92,6 +92,8 @@ public:
         FStartUs = AControl.RecordingTimeUs();
     }
     int64_t NextDueUs() const override { return FStartUs + FNext * FrameUs; }
+    // The recording time of the first picture.
+    int64_t StartUs() const { return FStartUs; }
     TReadResult Read(TInputFrame& AFrame, QString&) override {
         const int64_t t = FNext * FrameUs;
         if (!FControl->WaitForRecordingTime(FStartUs + t))
@@ -242,6 +244,7 @@ TEST(EncodeTaskStop, SoundOnItsWayAtTheStopIsKeptUpToThePictures) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1450));
         QElapsedTimer sinceStop;
         sinceStop.start();
+        const int64_t stopUs = control.RecordingTimeUs();
         control.RequestStop();
         worker.join();
         EXPECT_LT(sinceStop.elapsed(), 1500); // no long wait for sound that does not come
@@ -255,12 +258,15 @@ TEST(EncodeTaskStop, SoundOnItsWayAtTheStopIsKeptUpToThePictures) {
         };
         const double videoEnd = end(probe.Stream("video"));
         const double audioEnd = end(probe.Stream("audio"));
-        // Pictures were not held up by sound 120 ms late (nor by none at all).
+        // Pictures were not held up by sound 120 ms late (nor by none at all): every one whose
+        // time had come by the stop was taken.
         EXPECT_LT(pictures.WorstLateUs, 60000);
-        EXPECT_GE(videoEnd, 1.4);
-        if (stalled)
+        EXPECT_GE(videoEnd, double(stopUs - pictures.StartUs()) / 1e6 - 0.1);
+        if (stalled) {
             EXPECT_NEAR(audioEnd, 1.0, 0.0005);
-        else
+        } else {
+            EXPECT_GE(videoEnd, 1.4);
             EXPECT_NEAR(audioEnd, videoEnd, 0.0005);
+        }
     }
 }
