@@ -84,7 +84,11 @@ void TAudioClockAligner::Push(const uint8_t* const* AData, int ACount, int64_t A
         FOriginUs = firstUs;
     } else {
         const int64_t difference = TimelineEndUs() - firstUs;
-        if (difference > HardLimitUs) {
+        if (difference > 0 && firstUs < FStandInUntilUs) {
+            skip += av_rescale(std::min(difference, FStandInUntilUs - firstUs), FRate, 1000000);
+            if (skip >= ACount)
+                return;
+        } else if (difference > HardLimitUs) {
             skip += av_rescale(difference, FRate, 1000000);
             FOffsetUs = 0;
             SetCompensation();
@@ -107,6 +111,19 @@ void TAudioClockAligner::Push(const uint8_t* const* AData, int ACount, int64_t A
     for (int i = 0; i < planes; ++i)
         data[size_t(i)] = AData[i] + offset;
     Convert(data.data(), int(ACount - skip), AOut);
+}
+
+void TAudioClockAligner::PushStandIn(int ACount, int64_t AEndUs, std::vector<TBlock>& AOut) {
+    if (ACount <= 0)
+        return;
+    uint8_t** silence = nullptr;
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, FChannels, ACount, FFormat, 0) < 0)
+        throw std::bad_alloc();
+    av_samples_set_silence(silence, 0, ACount, FChannels, FFormat);
+    Push(silence, ACount, AEndUs, AOut);
+    av_freep(&silence[0]);
+    av_freep(&silence);
+    FStandInUntilUs = TimelineEndUs();
 }
 
 void TAudioClockAligner::Convert(const uint8_t* const* AData, int ACount,

@@ -37,6 +37,10 @@ public:
     // ACount samples (one pointer per plane); AEndUs is the clock time at which the last of
     // them was captured. The sound to hand on is appended to AOut.
     void Push(const uint8_t* const* AData, int ACount, int64_t AEndUs, std::vector<TBlock>& AOut);
+    // Silence of ACount samples, ending at clock time AEndUs, standing in for sound that is
+    // late. Sound for that time that comes after all has what overlaps it dropped at once: it
+    // is not squeezed in slowly, which would leave it late for seconds.
+    void PushStandIn(int ACount, int64_t AEndUs, std::vector<TBlock>& AOut);
     // Samples captured before this clock time are not handed on (the sound of a pause).
     void SkipBefore(int64_t AClockUs);
 
@@ -61,5 +65,6 @@ private:
     int64_t FOriginUs = 0;   // clock time of the first sample handed on
     int64_t FOutSamples = 0; // samples handed on so far
     int64_t FSkipBeforeUs = 0;
+    int64_t FStandInUntilUs = 0; // the end of the last stand-in silence
     double FOffsetUs = 0;
 };

@@ -1,12 +1,15 @@
 #include "media/av_support.h"
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <mutex>
 #include <string>
 
 extern "C" {
+#include <libavdevice/version_major.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 }
 
 namespace {
@@ -51,4 +54,20 @@ QString AvReason(int AError) {
     if (!logged.isEmpty())
         return QStringLiteral(" (%1)").arg(logged);
     return QStringLiteral(" (%1)").arg(AvErrorText(AError));
+}
+
+bool RegisterAvDevices() {
+    static const bool registered = [] {
+        // Never unloaded: its inputs stay registered with libavformat.
+        void* library = dlopen("libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR),
+                               RTLD_NOW | RTLD_GLOBAL);
+        auto registerAll =
+            library ? reinterpret_cast<void (*)()>(dlsym(library, "avdevice_register_all"))
+                    : nullptr;
+        if (!registerAll)
+            return false;
+        registerAll();
+        return true;
+    }();
+    return registered;
 }

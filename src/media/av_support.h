@@ -14,6 +14,10 @@ extern "C" {
 
 // Small helpers over the FFmpeg C API shared by the encoder's parts.
 
+// Registers libavdevice's inputs (cameras, "lavfi", capture devices) with libavformat, loading
+// the library on first use; false when it cannot be loaded. Any thread.
+bool RegisterAvDevices();
+
 // The library's text for an AVERROR code.
 QString AvErrorText(int AError);
 

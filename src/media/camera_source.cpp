@@ -1,7 +1,6 @@
 #include "media/camera_source.h"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -11,18 +10,13 @@ extern "C" {
 namespace {
 // While a v4l2 camera has no picture ready, the capture thread looks again after this long.
 constexpr auto RetryInterval = std::chrono::milliseconds(5);
-
-void RegisterDevices() {
-    static std::once_flag once;
-    std::call_once(once, [] { avdevice_register_all(); });
-}
 } // namespace
 
 std::unique_ptr<TCameraSource> TCameraSource::Open(const QString& AFormat, const QString& AUrl,
                                                    const QString& AName,
                                                    const TParsedInputOptions& AOptions,
                                                    QString& AError) {
-    RegisterDevices();
+    RegisterAvDevices();
     std::unique_ptr<TCameraSource> source(new TCameraSource);
     source->FName = AName;
     const AVInputFormat* format = av_find_input_format(AFormat.toUtf8().constData());

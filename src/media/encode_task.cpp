@@ -15,6 +15,8 @@ using TClock = std::chrono::steady_clock;
 constexpr auto ProgressInterval = std::chrono::milliseconds(500);
 // How long a stopped task waits for sound that was captured before the stop to arrive.
 constexpr auto CapturedWait = std::chrono::milliseconds(250);
+// How far pictures grabbed in real time may run ahead of sound that is still on its way.
+constexpr int64_t MaxPictureLeadUs = 1000000;
 
 // The hooks and options of TOutputOptions that the encoder does not support fail here.
 bool CheckOutputOptions(const TOutputOptions& AOptions, QString& AError) {
@@ -320,6 +322,18 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
                 pick = i;
         if (pick < 0)
             break;
+        // A picture whose time has come is grabbed then, not once sound still on its way from
+        // its device has caught up (the muxer puts them in order); but not far ahead of it.
+        if (FInputs[pick]->NextDueUs() < 0) {
+            int paced = -1;
+            for (int i = 0; i < int(count); ++i)
+                if (i != pick && used[i] && !ended[i] && wants(i) && FInputs[i]->NextDueUs() >= 0 &&
+                    nextUs[i] - nextUs[pick] < MaxPictureLeadUs &&
+                    (paced < 0 || FInputs[i]->NextDueUs() < FInputs[paced]->NextDueUs()))
+                    paced = i;
+            if (paced >= 0 && !FInputs[pick]->WaitReadable(AControl, FInputs[paced]->NextDueUs()))
+                pick = paced;
+        }
         TInputFrame frame;
         QString readError;
         const TReadResult r = FInputs[pick]->Read(frame, readError);

@@ -1,12 +1,9 @@
 #include "media/file_input.h"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
-
-#include <mutex>
 
 namespace {
 
@@ -24,8 +21,7 @@ void SetIfFormatHas(const AVInputFormat* AFormat, AVDictionary** ADict, const ch
 
 std::unique_ptr<TFileInput> TFileInput::Open(const QString& AFileName,
                                              const TParsedInputOptions& AOptions, QString& AError) {
-    static std::once_flag devices;
-    std::call_once(devices, [] { avdevice_register_all(); });
+    RegisterAvDevices();
 
     if (!AOptions.InputType.isEmpty()) {
         AError = QStringLiteral("Option -input_type is only for the frameinput device");

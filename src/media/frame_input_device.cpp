@@ -71,14 +71,37 @@ void TFrameInputDevice::Begin(TTaskControl& AControl, int64_t) {
     FClockStartUs = AControl.RecordingTimeUs();
 }
 
+int64_t TFrameInputDevice::NextDueUs() const {
+    if (!FRealTime || !FControl)
+        return -1;
+    return FClockStartUs + av_rescale_q(FFrameNumber, av_inv_q(FRate), MicrosecondBase);
+}
+
 TReadResult TFrameInputDevice::Read(TInputFrame& AFrame, QString& AError) {
-    const int64_t n = ++FFrameNumber;
-    const int64_t timeUs = av_rescale_q(n - 1, av_inv_q(FRate), MicrosecondBase);
+    const int64_t timeUs = av_rescale_q(FFrameNumber, av_inv_q(FRate), MicrosecondBase);
     if (FControl) {
         if (FRealTime ? !FControl->WaitForRecordingTime(FClockStartUs + timeUs)
                       : FControl->StopRequested())
             return TReadResult::Stopped;
     }
+    return Grab(AFrame, AError);
+}
+
+TReadResult TFrameInputDevice::ReadCaptured(TInputFrame& AFrame, int64_t AUntilUs, bool ACutSound,
+                                            std::chrono::steady_clock::time_point) {
+    // After a stop, a picture whose time had come by then is still taken while sound already
+    // taken runs on past the last picture, so that the sound need not end short of it.
+    const int64_t dueUs = NextDueUs();
+    const int64_t timeUs = av_rescale_q(FFrameNumber, av_inv_q(FRate), MicrosecondBase);
+    if (ACutSound || dueUs < 0 || timeUs >= AUntilUs || dueUs > FControl->RecordingTimeUs())
+        return TReadResult::End;
+    QString error;
+    return Grab(AFrame, error) == TReadResult::Frame ? TReadResult::Frame : TReadResult::End;
+}
+
+TReadResult TFrameInputDevice::Grab(TInputFrame& AFrame, QString& AError) {
+    const int64_t n = ++FFrameNumber;
+    const int64_t timeUs = av_rescale_q(n - 1, av_inv_q(FRate), MicrosecondBase);
     TInputFrameInfo info;
     info.TimeStamp = timeUs;
     info.LastTimeStamp = n > 1 ? av_rescale_q(n - 2, av_inv_q(FRate), MicrosecondBase) : -1;

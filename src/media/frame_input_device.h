@@ -17,9 +17,14 @@ public:
     bool SelectStreams(const std::vector<int>&, QString&) override { return true; }
     void Begin(TTaskControl& AControl, int64_t ASkipToUs) override;
     TReadResult Read(TInputFrame& AFrame, QString& AError) override;
+    int64_t NextDueUs() const override;
+    TReadResult ReadCaptured(TInputFrame& AFrame, int64_t AUntilUs, bool ACutSound,
+                             std::chrono::steady_clock::time_point ADeadline) override;
 
 private:
     TFrameInputDevice() = default;
+    // Frame FFrameNumber + 1, now.
+    TReadResult Grab(TInputFrame& AFrame, QString& AError);
 
     std::shared_ptr<TFrameInputLink> FLink;
     int64_t FAdapterId = 0;

@@ -48,6 +48,12 @@ TReadResult TLiveInput::Read(TInputFrame& AFrame, QString& AError) {
     return TReadResult::Frame;
 }
 
+bool TLiveInput::WaitReadable(TTaskControl& AControl, int64_t AUntilUs) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::microseconds(AUntilUs - AControl.RecordingTimeUs());
+    return FSink.WaitForWork(deadline);
+}
+
 TReadResult TLiveInput::ReadCaptured(TInputFrame& AFrame, int64_t AUntilUs, bool ACutSound,
                                      std::chrono::steady_clock::time_point ADeadline) {
     FCurrent = TLiveSink::TItem();

@@ -21,6 +21,7 @@ public:
     bool SelectStreams(const std::vector<int>& AStreams, QString& AError) override;
     void Begin(TTaskControl& AControl, int64_t ASkipToUs) override;
     TReadResult Read(TInputFrame& AFrame, QString& AError) override;
+    bool WaitReadable(TTaskControl& AControl, int64_t AUntilUs) override;
     TReadResult ReadCaptured(TInputFrame& AFrame, int64_t AUntilUs, bool ACutSound,
                              std::chrono::steady_clock::time_point ADeadline) override;
     void End() override;

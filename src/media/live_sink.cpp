@@ -102,6 +102,11 @@ TReadResult TLiveSink::Take(TItem& AItem, QString& AError) {
     }
 }
 
+bool TLiveSink::WaitForWork(std::chrono::steady_clock::time_point ADeadline) {
+    return FControl->WaitUntil([this] { return FHasWork.load() || FControl->StopRequested(); },
+                               ADeadline);
+}
+
 bool TLiveSink::TakeCaptured(TItem& AItem, int64_t AUntilUs, bool ACutSound,
                              std::chrono::steady_clock::time_point ADeadline) {
     const auto wanted = [&](const TQueue& AQueue, const TItem& AHead) {
@@ -132,8 +137,8 @@ bool TLiveSink::TakeCaptured(TItem& AItem, int64_t AUntilUs, bool ACutSound,
             }
             bool behind = false;
             for (const TQueue& q : FQueues)
-                behind = behind || ((q.Sound || !ACutSound) && q.Started &&
-                                    q.CapturedUntilUs < AUntilUs);
+                behind = behind ||
+                         ((q.Sound || !ACutSound) && q.Started && q.CapturedUntilUs < AUntilUs);
             if (!behind)
                 return false;
             FHasWork = false; // the next Push wakes the wait below

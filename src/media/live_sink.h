@@ -47,6 +47,9 @@ public:
 
     // Worker thread. Blocks until an item, a failure or a stop request.
     TReadResult Take(TItem& AItem, QString& AError);
+    // Worker thread: waits until ADeadline for what would end Take's wait (an item, a failure,
+    // a stop request); whether one came.
+    bool WaitForWork(std::chrono::steady_clock::time_point ADeadline);
     // Worker thread, after a stop: the earliest-ending item not taken yet, waiting until
     // ADeadline while a stream it may come from has not captured up to AUntilUs. Without
     // ACutSound: a picture that starts before AUntilUs or sound that ends by then. With it:

@@ -55,8 +55,17 @@ public:
     virtual void Begin(TTaskControl& AControl, int64_t ASkipToUs) = 0;
     // Worker thread. Blocks until a frame, the end, a stop or an error.
     virtual TReadResult Read(TInputFrame& AFrame, QString& AError) = 0;
+    // Worker thread, for inputs paced by the recording clock (a screen grabbed in real time):
+    // the recording time (TTaskControl::RecordingTimeUs) at which the next Read is due; -1
+    // for the others.
+    virtual int64_t NextDueUs() const { return -1; }
+    // Worker thread: waits until a Read would not block (something arrived, a failure, a
+    // stop) or until the recording clock reaches AUntilUs; whether a Read would not block.
+    // Inputs that cannot tell say true at once.
+    virtual bool WaitReadable(TTaskControl& /*AControl*/, int64_t /*AUntilUs*/) { return true; }
     // Worker thread, after a stop ended Read: a live input's frames that were not read yet,
-    // including those still on their way from the device, for which it waits until ADeadline.
+    // including those still on their way from the device, for which it waits until ADeadline
+    // (a real-time frame input: a picture whose time had come).
     // Without ACutSound: pictures that start before AUntilUs and sound that ends by then; with
     // it: the sound that starts before AUntilUs, cut there. Frame or End.
     virtual TReadResult ReadCaptured(TInputFrame&, int64_t /*AUntilUs*/, bool /*ACutSound*/,

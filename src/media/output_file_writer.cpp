@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::unique_ptr<TOutputFileWriter>
-TOutputFileWriter::Open(const QString& AFileName, TMode AMode, const TTestDisk& ATestDisk,
-                        QString& AError, int ABufferBytes) {
+std::unique_ptr<TOutputFileWriter> TOutputFileWriter::Open(const QString& AFileName, TMode AMode,
+                                                           const TTestDisk& ATestDisk,
+                                                           QString& AError, int ABufferBytes) {
     std::unique_ptr<TOutputFileWriter> w(new TOutputFileWriter);
     w->FFileName = AFileName;
     const QByteArray path = AFileName.toUtf8();
@@ -35,8 +35,6 @@ TOutputFileWriter::Open(const QString& AFileName, TMode AMode, const TTestDisk& 
     }
     w->FCreated = createNew || !existed;
     w->FTruncateAtFirstWrite = !createNew;
-    if (createNew)
-        SyncFolderOf(AFileName);
     if (ATestDisk.DiskBytes >= 0)
         w->FTestDiskBytes = ATestDisk.DiskBytes;
     if (ATestDisk.ReserveBytes >= 0)
@@ -168,6 +166,10 @@ bool TOutputFileWriter::Finish(QString& AError) {
         FWriteError = errno;
         ok = false;
     }
+    // Its name too, here rather than at the creation: a folder's sync can take a busy disk a
+    // good part of a second, which a recording's start cannot spare.
+    if (ok && FCreated)
+        SyncFolderOf(FFileName);
     if (::close(FFd) != 0)
         ok = false;
     FFd = -1;
@@ -180,8 +182,9 @@ bool TOutputFileWriter::Finish(QString& AError) {
 
 void SyncFolderOf(const QString& AFileName) {
     const qsizetype slash = AFileName.lastIndexOf(u'/');
-    const QByteArray folder =
-        slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : AFileName.left(slash).toUtf8());
+    const QByteArray folder = slash < 0
+                                  ? QByteArray(".")
+                                  : (slash == 0 ? QByteArray("/") : AFileName.left(slash).toUtf8());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);

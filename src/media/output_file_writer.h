@@ -13,8 +13,8 @@
 // A new output is created exclusively: a file or a symbolic link that appeared at the name
 // is neither written nor followed. An output that may replace a file (the user chose so) is
 // opened without truncating it and emptied at the first write. Either is removed again if it
-// was created here and nothing was ever written. Finish puts the file on the disk (fsync)
-// before it reports success. One thread uses a writer.
+// was created here and nothing was ever written. Finish puts the file (and the name of one it
+// created) on the disk (fsync) before it reports success. One thread uses a writer.
 class TOutputFileWriter {
 public:
     // For tests: a disk with ADiskBytes free (the reserve counts), reserve of AReserveBytes.

@@ -123,7 +123,8 @@ std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const Q
         return nullptr;
     }
 
-    source->FDeviceClock = std::make_unique<TDeviceClock>(ASpec.Rate);
+    source->FCaptureTimes =
+        std::make_unique<TSoundCaptureTimes>(ASpec.Rate, int(source->FFrameBytes));
     source->FAligner = std::make_unique<TAudioClockAligner>(format, ASpec.Rate, ASpec.Channels);
     if (!source->FAligner->Init(AError))
         return nullptr;
@@ -265,13 +266,13 @@ void TPulseSource::OnReadable() {
     if (FBuffer.size() >= FFrameBytes && FSink) {
         FLastData = TClock::now();
         const int64_t nowUs = SteadyUs();
-        const int64_t capturedUs =
-            FDeviceClock->Arrived(nowUs, int64_t(FBuffer.size() / FFrameBytes));
-        Deliver(std::max<int64_t>(0, nowUs - capturedUs));
+        const int count = int(FBuffer.size() / FFrameBytes);
+        for (const auto& block : FCaptureTimes->Arrived(FBuffer.data(), count, nowUs))
+            Deliver(block.Data, block.Count, std::max<int64_t>(0, nowUs - block.CapturedEndUs));
     }
 }
 
-void TPulseSource::Deliver(int64_t ALagUs) {
+void TPulseSource::Deliver(const uint8_t* AData, int ACount, int64_t ALagUs) {
     const int64_t clockUs = FSink->ClockUs();
     if (FSink->Paused()) {
         // Sound of a pause is never recorded; after it, what was captured before the clock
@@ -284,15 +285,18 @@ void TPulseSource::Deliver(int64_t ALagUs) {
         FSawPause = false;
         FAligner->SkipBefore(FPauseClockUs);
     }
-    const int count = int(FBuffer.size() / FFrameBytes);
-    uint8_t* data[1] = {FBuffer.data()};
-    if (FPauseFlag && FPauseFlag->Value.load() != 0)
-        av_samples_set_silence(data, 0, count, FSpec.channels, FStream.SampleFormat);
+    const uint8_t* data[1] = {AData};
+    if (FPauseFlag && FPauseFlag->Value.load() != 0) {
+        FSilence.resize(size_t(ACount) * FFrameBytes);
+        uint8_t* silence[1] = {FSilence.data()};
+        av_samples_set_silence(silence, 0, ACount, FSpec.channels, FStream.SampleFormat);
+        data[0] = FSilence.data();
+    }
     if (FDeliverHook)
         FDeliverHook();
     FBlocks.clear();
     // The clock time at which the last of these samples was captured.
-    FAligner->Push(data, count, clockUs - ALagUs, FBlocks);
+    FAligner->Push(data, ACount, clockUs - ALagUs, FBlocks);
     Hand();
 }
 
@@ -301,7 +305,8 @@ void TPulseSource::KeepUp() {
     // is starting up, a server that renders in large blocks, a device that hangs) would hold
     // up the pictures too. Silence stands in for sound that is more than MaxLagUs late; what
     // arrives for that time later is dropped.
-    if (FSink->Paused())
+    // Sound kept back until its capture times are known is not late.
+    if (FSink->Paused() || FCaptureTimes->Holding())
         return;
     const int64_t targetUs = FSink->ClockUs() - FillLagUs;
     const int64_t endUs = FAligner->Started() ? FAligner->TimelineEndUs() : 0;
@@ -310,11 +315,8 @@ void TPulseSource::KeepUp() {
     const int count = int(av_rescale(targetUs - endUs, FSpec.rate, 1000000));
     if (count <= 0)
         return;
-    FSilence.resize(size_t(count) * FFrameBytes);
-    uint8_t* data[1] = {FSilence.data()};
-    av_samples_set_silence(data, 0, count, FSpec.channels, FStream.SampleFormat);
     FBlocks.clear();
-    FAligner->Push(data, count, targetUs, FBlocks);
+    FAligner->PushStandIn(count, targetUs, FBlocks);
     Hand();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "media/audio_clock_aligner.h"
-#include "media/device_clock.h"
 #include "media/live_source.h"
 #include "media/pause_flag_cell.h"
+#include "media/sound_capture_times.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,7 +19,7 @@
 // at Start on a capture thread of the source's own. The capture thread stamps the sound on the
 // recording clock and keeps it there with a TAudioClockAligner; it drops what arrives while
 // the task is paused, and replaces the sound by silence while the pause flag is non-zero.
-// Capture times come from the device's sample count (TDeviceClock), not from the server's
+// Capture times come from the device's sample count (TSoundCaptureTimes), not from the server's
 // latency figures, which swing widely on a busy machine.
 // Sound that is late by more than a fraction of a second is given up for silence, so that a
 // slow device never holds up the pictures. A lost server, a removed source or a source that
@@ -65,8 +65,8 @@ private:
     // Runs AWork; an exception ends the input with an error instead of leaving the thread.
     template <class TWork> void Guarded(TWork AWork);
     void OnReadable();
-    // ALagUs: how long ago the last sample in the buffer was captured.
-    void Deliver(int64_t ALagUs);
+    // ACount samples at AData; ALagUs: how long ago the last of them was captured.
+    void Deliver(const uint8_t* AData, int ACount, int64_t ALagUs);
     void KeepUp();
     void Hand();
     QString ServerReason() const;
@@ -80,7 +80,7 @@ private:
     pa_context* FContext = nullptr;
     pa_stream* FPaStream = nullptr;
     std::unique_ptr<TAudioClockAligner> FAligner;
-    std::unique_ptr<TDeviceClock> FDeviceClock;
+    std::unique_ptr<TSoundCaptureTimes> FCaptureTimes;
 
     // Capture thread.
     TLiveSink* FSink = nullptr;

@@ -163,6 +163,30 @@ TEST(AudioClockAligner, FillsGapsAndDropsOverlap) {
     EXPECT_NEAR(aligner.TimelineEndUs(), endUs, 2000);
 }
 
+// Silence stood in for sound that was late; when that sound comes after all, what overlaps
+// the silence is dropped at once, so the sound that follows is in place at once too, not
+// squeezed in over seconds (60 ms is within the limit that is otherwise worked off slowly).
+TEST(AudioClockAligner, LateSoundAfterStandInSilenceIsCutToFit) {
+    TAudioClockAligner aligner(AV_SAMPLE_FMT_S16, Rate, 2);
+    QString error;
+    ASSERT_TRUE(aligner.Init(error));
+    std::vector<int16_t> block(size_t(Block) * 2, 1000);
+    const uint8_t* data[1] = {reinterpret_cast<const uint8_t*>(block.data())};
+    std::vector<TAudioClockAligner::TBlock> out;
+    int64_t endUs = 0;
+    for (int i = 0; i < 100; ++i)
+        aligner.Push(data, Block, endUs += 10000, out);
+    aligner.PushStandIn(Rate * 60 / 1000, 1060000, out);
+    int64_t worst = 0;
+    for (int i = 0; i < 50; ++i) {
+        aligner.Push(data, Block, endUs += 10000, out);
+        worst =
+            std::max(worst, std::abs(aligner.TimelineEndUs() - std::max(endUs, int64_t{1060000})));
+    }
+    EXPECT_LT(worst, 2000);
+    EXPECT_LT(std::abs(aligner.OffsetUs()), 2000);
+}
+
 // Sound captured before the recording's start or before a skip time (a pause) is not
 // handed on.
 TEST(AudioClockAligner, DropsSoundBeforeStartAndSkipTime) {

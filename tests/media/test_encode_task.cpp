@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -90,10 +91,14 @@ public:
         FControl = &AControl;
         FStartUs = AControl.RecordingTimeUs();
     }
+    int64_t NextDueUs() const override { return FStartUs + FNext * FrameUs; }
+    // The recording time of the first picture.
+    int64_t StartUs() const { return FStartUs; }
     TReadResult Read(TInputFrame& AFrame, QString&) override {
         const int64_t t = FNext * FrameUs;
         if (!FControl->WaitForRecordingTime(FStartUs + t))
             return TReadResult::Stopped;
+        WorstLateUs = std::max(WorstLateUs, FControl->RecordingTimeUs() - FStartUs - t);
         ++FNext;
         AFrame.Stream = 0;
         AFrame.Frame = FFrame.get();
@@ -101,6 +106,9 @@ public:
         AFrame.DurationUs = FrameUs;
         return TReadResult::Frame;
     }
+
+    // How late a picture was taken after its time, at worst.
+    int64_t WorstLateUs = 0; // read once the task has ended
 
 private:
     static constexpr int64_t FrameUs = 100000;
@@ -207,6 +215,7 @@ TEST_F(EncodeTaskExceptions, RunEndsWithTheExceptionAsItsFailureAndClosesTheFile
 // A stop comes while the sound of its last moments is still on its way: the task waits for it
 // (for a while), so the sound ends where the pictures do, to the sample, and not short of
 // them by the device's delay. A device that has stopped delivering does not hold the stop up.
+// Pictures are taken on time all along, however late the sound comes, up to the stop.
 TEST(EncodeTaskStop, SoundOnItsWayAtTheStopIsKeptUpToThePictures) {
     const struct {
         const char* What;
@@ -219,12 +228,14 @@ TEST(EncodeTaskStop, SoundOnItsWayAtTheStopIsKeptUpToThePictures) {
         const QString file = dir.filePath("out.mov");
         TEncodeTask task(0);
         QString error;
-        ASSERT_TRUE(task.AddInput(std::make_unique<TTimedPictures>(), error));
+        auto picturesOwned = std::make_unique<TTimedPictures>();
+        TTimedPictures& pictures = *picturesOwned;
+        ASSERT_TRUE(task.AddInput(std::move(picturesOwned), error));
         std::vector<std::unique_ptr<TLiveSource>> sources;
         sources.push_back(std::make_unique<TLateSound>(120000, c.StallUs));
         ASSERT_TRUE(task.AddInput(std::make_unique<TLiveInput>("late", std::move(sources)), error));
-        ASSERT_TRUE(task.SetOutput(file, OutputOptions("-c:v mpeg4 -r 10/1 -c:a pcm_s16le"), {},
-                                   error))
+        ASSERT_TRUE(
+            task.SetOutput(file, OutputOptions("-c:v mpeg4 -r 10/1 -c:a pcm_s16le"), {}, error))
             << error.toStdString();
         TTaskControl control;
         TNoEvents events;
@@ -233,6 +244,7 @@ TEST(EncodeTaskStop, SoundOnItsWayAtTheStopIsKeptUpToThePictures) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1450));
         QElapsedTimer sinceStop;
         sinceStop.start();
+        const int64_t stopUs = control.RecordingTimeUs();
         control.RequestStop();
         worker.join();
         EXPECT_LT(sinceStop.elapsed(), 1500); // no long wait for sound that does not come
@@ -246,10 +258,12 @@ TEST(EncodeTaskStop, SoundOnItsWayAtTheStopIsKeptUpToThePictures) {
         };
         const double videoEnd = end(probe.Stream("video"));
         const double audioEnd = end(probe.Stream("audio"));
+        // Pictures were not held up by sound 120 ms late (nor by none at all): every one whose
+        // time had come by the stop was taken.
+        EXPECT_LT(pictures.WorstLateUs, 60000);
+        EXPECT_GE(videoEnd, double(stopUs - pictures.StartUs()) / 1e6 - 0.1);
         if (stalled) {
-            // The pictures wait for the sound while it runs, so both end near the stall.
             EXPECT_NEAR(audioEnd, 1.0, 0.0005);
-            EXPECT_NEAR(videoEnd, 1.0, 0.1001);
         } else {
             EXPECT_GE(videoEnd, 1.4);
             EXPECT_NEAR(audioEnd, videoEnd, 0.0005);

@@ -48,6 +48,6 @@ done
 grep -q qt6-translations-l10n <<<"$(dpkg-deb -f "$deb" Recommends)" ||
   fail "Recommends lacks qt6-translations-l10n"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libavcodec libavformat libswscale libpulse0 libx11-6 libxfixes3; do
+for lib in libqt6widgets6 libavcodec libavformat libavdevice libswscale libpulse0 libx11-6 libxfixes3; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done

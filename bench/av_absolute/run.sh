@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Sound against picture on an absolute reference. av_reference flashes the whole screen of a
+# private Xvfb white and plays a 1 kHz beep into a private PulseAudio server's null sink at the
+# same instants (monotonic clock, its sink latency compensated), one every PERIOD ms; the
+# sink's monitor is the default sound input. Each run records the screen with that input for
+# DURATION seconds: the ffmpeg command line (x11grab + pulse, MP4) and marowen-record in each
+# format (WMV, MP4, MOV, FLV), first on an idle machine, then beside two busy processes.
+# av_offsets pairs the flashes with the beeps in each file; per run it prints the offset
+# estimate (sound minus picture, positive when the sound is late: the mean plus half a frame
+# interval), the first beep's shift against the later ones, the drift over the file, the time
+# from the start command to the first picture's grab, and the ratio of marowen's offset to
+# ffmpeg's (same load). Targets: within 5 ms, first beep within 5 ms of the rest, first
+# picture within 0.3 s.
+# Before recording, the analysis is checked on files made by ffmpeg in each format with the
+# sound put 0 and +100 ms late: it must read those within 2 ms, or the bench stops. (The
+# estimate is exact only over many flashes: with 12, their phases alone move it by 1.5 ms.)
+# Usage: bench/av_absolute/run.sh   (BUILD_DIR=build DURATION=20 SIZE=1920x1080 FORMATS="WMV
+#   MP4 MOV FLV" LOADS="idle busy" to change)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD_DIR:-$root/build}
+duration=${DURATION:-20}
+size=${SIZE:-1920x1080}
+formats=${FORMATS:-WMV MP4 MOV FLV}
+loads=${LOADS:-idle busy}
+period_ms=1024.7
+rate=25
+tools=$build/bench/av_absolute
+cmake --build "$build" --target marowen-record av_reference av_offsets started_at >/dev/null
+for tool in Xvfb xdpyinfo ffmpeg ffprobe pulseaudio pactl; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
+done
+
+. "$root/bench/support/private_servers.sh" # work, pids, start_display, start_sound_server
+. "$root/bench/support/measure.sh"         # expect_near
+
+# Reads av_offsets' line for FILE into the associative array r (pairs, offset_ms, ...).
+declare -A r
+analyse() { # file
+  local line status=0
+  line=$("$tools/av_offsets" "$1" "$period_ms" 2>"$work/offsets.err") || status=$?
+  if ((status != 0)); then
+    echo "av_offsets failed on $1:" >&2
+    cat "$work/offsets.err" >&2
+    exit 1
+  fi
+  r=()
+  read -ra words <<<"$line"
+  for ((i = 0; i + 1 < ${#words[@]}; i += 2)); do r[${words[i]}]=${words[i + 1]}; done
+}
+
+# ffmpeg's codecs and containers for each format, as marowen-record writes them.
+format_options() { # format
+  case $1 in
+  WMV) echo "-f asf -c:v msmpeg4 -c:a wmav2 -ar 44100" ;;
+  MP4) echo "-f mp4 -c:v mpeg4 -c:a aac -ar 44100" ;;
+  MOV) echo "-f mov -c:v mpeg4 -c:a aac -ar 44100" ;;
+  FLV) echo "-f flv -c:v flv1 -c:a libmp3lame -ar 22050" ;;
+  esac
+}
+
+# The analysis reads a known offset: flashes at 25 fps pictures (white from the first frame at
+# or after each instant) and beeps that many ms after the instants.
+validate() {
+  local p=$(awk -v p="$period_ms" 'BEGIN {print p / 1000}') t0=0.5123 format lag file
+  for format in $formats; do
+    for lag in 0 100; do
+      file=$work/known.$format.$lag.$(tr '[:upper:]' '[:lower:]' <<<"$format")
+      local d=$(awk -v l="$lag" 'BEGIN {print l / 1000}')
+      # shellcheck disable=SC2046
+      ffmpeg -nostdin -v error -y \
+        -f lavfi -i "color=c=black:s=320x240:r=$rate:d=20,drawbox=c=white:t=fill:enable='gte(t,$t0)*lt(mod(t-$t0,$p),0.2)'" \
+        -f lavfi -i "aevalsrc=exprs='if(gte(t-$t0-$d,0)*lt(mod(t-$t0-$d,$p),0.1),0.5*sin(2*PI*1000*mod(t-$t0-$d,$p)),0)':s=44100:d=20" \
+        $(format_options "$format") -b:v 2000k -b:a 128k "$file" ||
+        { echo "ffmpeg could not make $file" >&2; exit 1; }
+      analyse "$file"
+      printf 'analysis check %-4s sound %+4d ms late reads %+6.1f ms (%s pairs)\n' \
+        "$format" "$lag" "${r[offset_ms]}" "${r[pairs]}"
+      expect_near "the analysis of $format with the sound $lag ms late (ms)" \
+        "${r[offset_ms]}" "$lag" 2
+    done
+  done
+}
+
+start_display 260
+servers=(${pids[-1]})
+start_sound_server avabs AvAbsolute
+servers+=(${pids[-1]})
+# The display and the sound server stand for the hardware, which a busy process does not hold
+# up: real-time priority where it is allowed (a desktop's sound server has it too).
+if chrt -f -p 10 "${servers[0]}" >/dev/null 2>&1 && chrt -f -p 10 "${servers[1]}" >/dev/null 2>&1
+then servers_rt=yes; else servers_rt=no; fi
+pactl set-default-sink avabs
+pactl set-default-source avabs.monitor
+validate
+
+# marowen-record reads a private settings file.
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Marowen" "$work/store"
+printf '[General]\nStoreDir=%s\n' "$work/store" >"$XDG_CONFIG_HOME/Marowen/Marowen60.ini"
+
+"$tools/av_reference" "$period_ms" >"$work/reference.out" 2>"$work/reference.err" &
+reference=$!
+pids+=($reference)
+for _ in $(seq 1 100); do grep -q ready "$work/reference.out" && break; sleep 0.1; done
+grep -q ready "$work/reference.out" || { cat "$work/reference.err" >&2; exit 1; }
+sleep 1.5
+
+# From the start command to the first picture's grab, in ms, in $start_ms: the first picture's
+# file time against the flash it shows, whose instant the reference printed. The flash is
+# the one of its period that makes the start come before the picture.
+start_to_first_picture() { # started-at file
+  start_ms=$(awk -v s="$(cat "$1")" -v pic="${r[first_picture_s]}" -v fl="${r[first_flash_s]}" \
+    -v p="$period_ms" '
+    $1 == "flash" { n++; at[n] = $2 }
+    END { best = ""
+      for (i = 1; i <= n; i++) { d = (at[i] + (pic - fl) * 1e9 - s) / 1e6
+        if (d >= 0 && d < p && (best == "" || d < best)) best = d }
+      if (best == "") exit 1; printf "%.0f", best }' "$work/reference.out") ||
+    start_ms=n/a
+}
+
+record() { # name format load
+  local name=$1 format=$2 ext file
+  ext=$(tr '[:upper:]' '[:lower:]' <<<"$format")
+  file=$work/store/$name.$ext
+  rm -f "$file"
+  if [ "$name" = ffmpeg ]; then
+    "$tools/started_at" "$work/started" ffmpeg -nostdin -v error -y \
+      -f x11grab -framerate "$rate" -video_size "$size" -i "$DISPLAY" -f pulse -i default \
+      -t "$duration" -c:v mpeg4 -b:v 10000k -c:a aac -b:a 128k -ac 2 -ar 44100 "$file" \
+      >/dev/null 2>"$work/record.err" || { echo "ffmpeg failed:" >&2; cat "$work/record.err" >&2; exit 1; }
+  else
+    "$tools/started_at" "$work/started" "$build/src/cli/marowen-record" --full-screen \
+      --format "$format" --size Auto --rate "$rate" --audio WindowsDefaultDevices \
+      --duration "$duration" --output "$file" >/dev/null 2>"$work/record.err" ||
+      { echo "marowen-record failed:" >&2; cat "$work/record.err" >&2; exit 1; }
+  fi
+  analyse "$file"
+  start_to_first_picture "$work/started"
+  offset[$name.$format.$3]=${r[offset_ms]}
+  printf '%-5s %-8s %-4s %6s %+9.1f %+12.1f %+9.1f %12.1f %11s' "$3" "$name" "$format" \
+    "${r[pairs]}" "${r[offset_ms]}" "${r[first_shift_ms]}" "${r[drift_ms]}" \
+    "${r[first_beep_s]}" "$start_ms"
+}
+
+busy=()
+declare -A offset
+printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores; Xvfb and the sound server at real-time priority: %s\n' \
+  "$duration" "$size" "$rate" "$(nproc)" "$servers_rt"
+printf '%-5s %-8s %-4s %6s %9s %12s %9s %12s %11s %s\n' load recorder fmt pairs "offset ms" \
+  "first shift" "drift ms" "1st beep s" "start ms" "|offset| / ffmpeg's"
+for load in $loads; do
+  if [ "$load" = busy ]; then
+    for _ in 1 2; do
+      sh -c 'while :; do :; done' &
+      busy+=($!)
+      pids+=($!)
+    done
+  fi
+  record ffmpeg MP4 "$load"
+  echo
+  for format in $formats; do
+    record marowen "$format" "$load"
+    awk -v m="${offset[marowen.$format.$load]}" -v f="${offset[ffmpeg.MP4.$load]}" \
+      'BEGIN { m = m < 0 ? -m : m; f = f < 0 ? -f : f
+               if (f > 0) printf " %.2f\n", m / f; else print " n/a" }'
+  done
+  for pid in "${busy[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
+  busy=()
+done
+kill -TERM "$reference"
+wait "$reference" || true
+cat "$work/reference.err"
