@@ -28,7 +28,7 @@ rate=25
 tools=$build/bench/av_absolute
 cmake --build "$build" --target marowen-record av_reference av_offsets started_at >/dev/null
 for tool in Xvfb xdpyinfo ffmpeg ffprobe pulseaudio pactl; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --bench)" >&2; exit 1; }
 done
 
 . "$root/bench/support/private_servers.sh" # work, pids, start_display, start_sound_server

@@ -16,7 +16,7 @@ seconds=${1:-600}
 tool=$build/bench/av_sync/marowen_av_record
 cmake --build "$build" --target marowen_av_record >/dev/null
 for p in ffmpeg ffprobe pulseaudio pacat pactl; do
-  command -v $p >/dev/null || { echo "$p is needed (scripts/setup --test)" >&2; exit 1; }
+  command -v $p >/dev/null || { echo "$p is needed (scripts/setup --bench)" >&2; exit 1; }
 done
 
 . "$root/bench/support/private_servers.sh" # work, pids, start_sound_server, play_tone

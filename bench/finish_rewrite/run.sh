@@ -14,7 +14,7 @@ runs=${RUNS:-3}
 minutes=${MINUTES:-10}
 tool=$build/bench/finish_rewrite/marowen_finish
 cmake --build "$build" --target marowen_finish >/dev/null
-command -v ffmpeg >/dev/null || { echo "ffmpeg is needed (scripts/setup --test)" >&2; exit 1; }
+command -v ffmpeg >/dev/null || { echo "ffmpeg is needed (scripts/setup --bench)" >&2; exit 1; }
 
 work=$(mktemp -d "${WORK_DIR:-/tmp}/marowen-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -12,7 +12,7 @@ build=${BUILD_DIR:-$root/build}
 cmake --build "$build" --target marowen-record bench_moving_content >/dev/null
 for tool in Xvfb xdpyinfo pulseaudio pactl python3 chromium gst-discoverer-1.0 gst-launch-1.0 \
   mediainfo; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --bench)" >&2; exit 1; }
 done
 
 . "$root/bench/support/private_servers.sh" # work, pids, start_display, start_sound_server

@@ -18,7 +18,7 @@ duration=${DURATION:-20}
 runs=${RUNS:-3}
 cmake --build "$build" --target marowen-record bench_desktop_content >/dev/null
 for tool in Xvfb xdpyinfo ffmpeg ffprobe /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --bench)" >&2; exit 1; }
 done
 content=$build/bench/h264_vs_ffmpeg/bench_desktop_content
 

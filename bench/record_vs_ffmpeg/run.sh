@@ -13,7 +13,7 @@ duration=${DURATION:-20}
 runs=${RUNS:-3}
 cmake --build "$build" --target marowen-record bench_moving_content >/dev/null
 for tool in Xvfb xdpyinfo ffmpeg ffprobe /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --bench)" >&2; exit 1; }
 done
 
 . "$root/bench/support/private_servers.sh" # work, pids, start_display

@@ -10,7 +10,7 @@ build=${BUILD_DIR:-$root/build}
 runs=${RUNS:-9}
 tool=$build/bench/ringtone_cut/marowen_encode
 cmake --build "$build" --target marowen_encode >/dev/null
-command -v ffmpeg >/dev/null || { echo "ffmpeg is needed (scripts/setup --test)" >&2; exit 1; }
+command -v ffmpeg >/dev/null || { echo "ffmpeg is needed (scripts/setup --bench)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/marowen-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

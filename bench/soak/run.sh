@@ -19,7 +19,7 @@ redraw_ms=${REDRAW_MS:-66}
 [[ $minutes =~ ^[1-9][0-9]*$ ]] || { echo "MINUTES is a whole number from 1" >&2; exit 2; }
 cmake --build "$build" --target marowen-record bench_moving_content >/dev/null
 for tool in Xvfb xdpyinfo ffmpeg ffprobe pulseaudio pacat pactl; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --bench)" >&2; exit 1; }
 done
 . "$root/bench/support/streams.sh" # span, av_end_offset_ms, sound_end_offset_ms
 

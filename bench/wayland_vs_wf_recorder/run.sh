@@ -21,7 +21,7 @@ if [ -z "${MAROWEN_WAYLAND_SESSION_DIR:-}" ]; then
 fi
 [ -z "${MAROWEN_WAYLAND_SKIP:-}" ] || { echo "$MAROWEN_WAYLAND_SKIP" >&2; exit 1; }
 for tool in wf-recorder ffprobe /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --test)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --bench)" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/marowen-bench.XXXXXX)
