@@ -15,5 +15,6 @@ TPictureDialogStart PictureDialogStart(const QString& path) {
 }
 
 QStringList PictureFilters(const QString& bitmapsText) {
-    return {bitmapsText + QStringLiteral("(*.bmp *.BMP)"), QStringLiteral("PNG (*.png *.PNG)")};
+    return {bitmapsText + QStringLiteral("(*.bmp *.BMP)"), QStringLiteral("PNG (*.png *.PNG)"),
+            QStringLiteral("JPEG (*.jpg *.jpeg *.JPG *.JPEG)")};
 }

@@ -12,6 +12,6 @@ struct TPictureDialogStart {
 TPictureDialogStart PictureDialogStart(const QString& path);
 
 // The picture dialog's filters: bitmaps first under `bitmapsText` (the translated head), then
-// PNG, which a recording draws as well. File names are case-sensitive here, so each pattern
-// is given in both cases.
+// PNG and JPEG, which a recording draws as well. File names are case-sensitive here, so each
+// pattern is given in both cases.
 QStringList PictureFilters(const QString& bitmapsText);

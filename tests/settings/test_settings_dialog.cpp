@@ -579,7 +579,8 @@ TEST_F(SettingsDialogTest, BrowseStartsAtThePictureAndShowsTheChoice) {
         return std::optional(u"/pictures/new.bmp"_s);
     };
     d->BtnBrowse->click();
-    EXPECT_EQ(filters, QStringList({u"位图文件(*.bmp *.BMP)"_s, u"PNG (*.png *.PNG)"_s}));
+    EXPECT_EQ(filters, QStringList({u"位图文件(*.bmp *.BMP)"_s, u"PNG (*.png *.PNG)"_s,
+                                    u"JPEG (*.jpg *.jpeg *.JPG *.JPEG)"_s}));
     EXPECT_EQ(directory, FDir.path());
     EXPECT_EQ(name, "mark.png");
     EXPECT_EQ(d->EditWaterMarkImage->text(), "/pictures/new.bmp");

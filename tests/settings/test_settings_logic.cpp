@@ -233,11 +233,12 @@ TEST(PictureDialog, StartsAtTheFolderAndProposesAnExistingFile) {
     EXPECT_EQ(s.Directory, "");
 }
 
-TEST(PictureDialog, FiltersTakeBothCasesAndOfferPng) {
+TEST(PictureDialog, FiltersTakeBothCasesAndOfferPngAndJpeg) {
     const QStringList filters = PictureFilters(QStringLiteral(u"位图文件"));
-    ASSERT_EQ(filters.size(), 2);
+    ASSERT_EQ(filters.size(), 3);
     EXPECT_EQ(filters[0], QStringLiteral(u"位图文件(*.bmp *.BMP)"));
     EXPECT_EQ(filters[1], "PNG (*.png *.PNG)");
+    EXPECT_EQ(filters[2], "JPEG (*.jpg *.jpeg *.JPG *.JPEG)");
     EXPECT_EQ(PictureFilters(QStringLiteral("Bitmaps "))[0], "Bitmaps (*.bmp *.BMP)");
 }
 
