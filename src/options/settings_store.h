@@ -15,7 +15,6 @@ public:
 
     TOptions& Values() { return FValues; }
     const TOptions& Values() const { return FValues; }
-    const QString& FileName() const { return FFileName; }
     void SetFileName(const QString& fileName) { FFileName = fileName; }
     // Writes every value to the file, keeping its other keys. Throws EOptionsError("Unable to
     // write to <path>") when the file cannot be written.

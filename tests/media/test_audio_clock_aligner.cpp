@@ -100,6 +100,24 @@ TResult RunDevice(double ASpeed, int ASeconds, bool AAlign = true) {
     return result;
 }
 
+// An aligner in stereo at Rate after one second of steady 10 ms blocks of a constant level.
+struct TSteadySecond {
+    TAudioClockAligner Aligner{AV_SAMPLE_FMT_S16, Rate, 2};
+    std::vector<int16_t> Samples = std::vector<int16_t>(size_t(Block) * 2, 1000);
+    const uint8_t* Data[1] = {reinterpret_cast<const uint8_t*>(Samples.data())};
+    std::vector<TAudioClockAligner::TBlock> Out;
+    int64_t EndUs = 0;
+
+    bool Run() {
+        QString error;
+        if (!Aligner.Init(error))
+            return false;
+        for (int i = 0; i < 100; ++i)
+            Aligner.Push(Data, Block, EndUs += 10000, Out);
+        return true;
+    }
+};
+
 } // namespace
 
 // Devices that run fast or slow stay within 40 ms of the clock however long the recording
@@ -132,15 +150,12 @@ TEST(AudioClockAligner, WithoutAlignmentADriftingDeviceRunsAway) {
 // Sound the device lost is filled with silence, so what follows stays on time; sound that
 // arrives twice (or too early) is dropped.
 TEST(AudioClockAligner, FillsGapsAndDropsOverlap) {
-    TAudioClockAligner aligner(AV_SAMPLE_FMT_S16, Rate, 2);
-    QString error;
-    ASSERT_TRUE(aligner.Init(error));
-    std::vector<int16_t> block(size_t(Block) * 2, 1000);
-    const uint8_t* data[1] = {reinterpret_cast<const uint8_t*>(block.data())};
-    std::vector<TAudioClockAligner::TBlock> out;
-    int64_t endUs = 0;
-    for (int i = 0; i < 100; ++i)
-        aligner.Push(data, Block, endUs += 10000, out);
+    TSteadySecond steady;
+    ASSERT_TRUE(steady.Run());
+    TAudioClockAligner& aligner = steady.Aligner;
+    const uint8_t* const* data = steady.Data;
+    std::vector<TAudioClockAligner::TBlock>& out = steady.Out;
+    int64_t& endUs = steady.EndUs;
     EXPECT_NEAR(aligner.TimelineEndUs(), 1000000, 2000);
 
     // 300 ms lost: the next block is stamped at 1.31 s and silence fills the gap.
@@ -167,15 +182,12 @@ TEST(AudioClockAligner, FillsGapsAndDropsOverlap) {
 // the silence is dropped at once, so the sound that follows is in place at once too, not
 // squeezed in over seconds (60 ms is within the limit that is otherwise worked off slowly).
 TEST(AudioClockAligner, LateSoundAfterStandInSilenceIsCutToFit) {
-    TAudioClockAligner aligner(AV_SAMPLE_FMT_S16, Rate, 2);
-    QString error;
-    ASSERT_TRUE(aligner.Init(error));
-    std::vector<int16_t> block(size_t(Block) * 2, 1000);
-    const uint8_t* data[1] = {reinterpret_cast<const uint8_t*>(block.data())};
-    std::vector<TAudioClockAligner::TBlock> out;
-    int64_t endUs = 0;
-    for (int i = 0; i < 100; ++i)
-        aligner.Push(data, Block, endUs += 10000, out);
+    TSteadySecond steady;
+    ASSERT_TRUE(steady.Run());
+    TAudioClockAligner& aligner = steady.Aligner;
+    const uint8_t* const* data = steady.Data;
+    std::vector<TAudioClockAligner::TBlock>& out = steady.Out;
+    int64_t& endUs = steady.EndUs;
     aligner.PushStandIn(Rate * 60 / 1000, 1060000, out);
     int64_t worst = 0;
     for (int i = 0; i < 50; ++i) {
