@@ -19,7 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -83,6 +84,13 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
     if (a.RecordMode == TRecordMode::Camera)
         o.VideoDevices = a.Camera;
     request = BuildRecordingRequest(a.RecordMode, o, Runtime());
+    // The duration counts recorded time, as the time limit does: a clock started here would
+    // also count the wait for the first picture and give a short file.
+    if (a.DurationSeconds > 0) {
+        const int64_t us = std::llround(a.DurationSeconds * 1e6);
+        TRecordLimits& limits = request.Limits;
+        limits.MaxRecordTime = limits.MaxRecordTime > 0 ? std::min(limits.MaxRecordTime, us) : us;
+    }
     // The settings dialog is not there to change them: the watermarks stay as loaded.
     request.WatermarkSource = nullptr;
 
@@ -150,13 +158,6 @@ bool TCommandLineRecorder::Start(const TRecordArguments& arguments) {
     if (WatermarkImageUnreadable(request, FJob->WatermarkBmp()))
         PrintError(QStringLiteral("The watermark image %1 cannot be read; recording without it")
                        .arg(request.Watermark.ImageFileName));
-    if (arguments.DurationSeconds > 0) {
-        FDurationTimer = new QTimer(this);
-        FDurationTimer->setSingleShot(true);
-        FDurationTimer->setTimerType(Qt::PreciseTimer);
-        connect(FDurationTimer, &QTimer::timeout, this, &TCommandLineRecorder::RequestStop);
-        FDurationTimer->start(int(arguments.DurationSeconds * 1000 + 0.5));
-    }
     return true;
 }
 
@@ -216,8 +217,6 @@ bool TCommandLineRecorder::WriteFrameLog() {
 }
 
 void TCommandLineRecorder::RecordingEnded(const TTerminateInfo& info) {
-    if (FDurationTimer)
-        FDurationTimer->stop();
     if (FTerminal && FLastWidth > 0)
         std::fputs("\n", stderr);
     // The job is still winding down its threads; wait so that the frame log is complete.

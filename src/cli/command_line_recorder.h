@@ -45,7 +45,6 @@ private:
     bool Fail(const QString& message);
 
     std::unique_ptr<TRecordingJob> FJob;
-    QTimer* FDurationTimer = nullptr;
     bool FStopping = false;
     bool FTerminal = false;
     QString FLastPrinted;

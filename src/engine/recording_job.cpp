@@ -328,6 +328,8 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     TOutputOptions output;
     output.Options = QString::fromLatin1(fields.Options);
     output.VideoInputHook = fields.VideoInputHook;
+    output.ReportAtSize = d.Limits.MaxRecordSize;
+    output.ReportAtDurationUs = d.Limits.MaxRecordTime;
     if (d.FFEncoder.SetOutput(task, r.OutputFileName, output) < 0)
         return d.FailAndRemove(task, RecordingOutputFailed);
     {

@@ -55,11 +55,27 @@ struct TEncodeTask::TOutput {
     std::unique_ptr<TAudioStreamEncoder> Audio;
     std::vector<TStreamEncoder*> Streams; // the video stream first
     int64_t TotalDurationUs = 0;
+    int64_t ReportAtSize = 0;       // 0 once reported
+    int64_t ReportAtDurationUs = 0; // 0 once reported
 
     // Run state.
     ITaskEvents* Events = nullptr;
     TClock::time_point Started{};
     TClock::time_point LastProgress{};
+
+    // True once when the output first reaches one of the marks.
+    bool PassedMark() {
+        bool passed = false;
+        if (ReportAtSize > 0 && Muxer->Size() >= ReportAtSize) {
+            ReportAtSize = 0;
+            passed = true;
+        }
+        if (ReportAtDurationUs > 0 && Muxer->WrittenUs() >= ReportAtDurationUs) {
+            ReportAtDurationUs = 0;
+            passed = true;
+        }
+        return passed;
+    }
 
     // Flushes the encoders of streams that take nothing more. Once only one stream is left,
     // the muxer's queue is emptied and the rest goes straight to it: the interleaver would
@@ -180,6 +196,8 @@ bool TEncodeTask::BuildOutput(const QString& AFileName, const TOutputOptions& AO
     if (!SelectInputStreams(*out, AError))
         return false;
     out->TotalDurationUs = ExpectedDurationUs(*out);
+    out->ReportAtSize = std::max<int64_t>(0, AOptions.ReportAtSize);
+    out->ReportAtDurationUs = std::max<int64_t>(0, AOptions.ReportAtDurationUs);
     FOutput = std::move(out);
     return true;
 }
@@ -306,7 +324,7 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
                 break;
             }
         out.EndFinishedStreams();
-        if (TClock::now() - out.LastProgress >= ProgressInterval)
+        if (out.PassedMark() || TClock::now() - out.LastProgress >= ProgressInterval)
             ReportProgress(out);
     };
     bool stopped = false;

@@ -31,6 +31,10 @@ struct TOutputOptions {
     // The output may replace an existing file (the user chose to); otherwise it is created and
     // a file or link at its name fails the output.
     bool ReplaceExisting = false;
+    // Progress is also reported at once when the output first reaches this many bytes or
+    // microseconds (0: never), so that an owner's limit stops it close to the mark.
+    int64_t ReportAtSize = 0;
+    int64_t ReportAtDurationUs = 0;
     int64_t Tag = 0;
     int32_t Data = 0;
 };

@@ -69,10 +69,11 @@ TEST_F(MarowenRecord, FullScreenRecordingsOfTheFourFormatsPlay) {
         EXPECT_EQ(video.value("width").toInt(), 1920);
         EXPECT_EQ(video.value("height").toInt(), 1080);
         EXPECT_TRUE(probe.Stream("audio").isEmpty());
-        EXPECT_GT(probe.Duration(), 1.5);
+        // --duration counts recorded time: the wait for the first picture is not taken off.
+        EXPECT_GE(probe.Duration(), 1.95);
         EXPECT_LT(probe.Duration(), 2.6);
         const int frames = CountVideoFrames(file);
-        EXPECT_GE(frames, 16);
+        EXPECT_GE(frames, 20);
         EXPECT_LE(frames, 25);
     }
 }

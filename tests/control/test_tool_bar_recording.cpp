@@ -222,7 +222,9 @@ TEST_F(ToolBarRecordingTest, AreaRecordingWithPauseThroughTheToolBar) {
 }
 
 // A limit stops the recording at the first report at or above it, like the stop button; the
-// limit keeps posting while the encoder stops, and the recording still ends once.
+// limit keeps posting while the encoder stops, and the recording still ends once. The encoder
+// reports at once when the file reaches a limit, so a small limit is not overshot by the
+// half second between regular reports.
 // The size limit is 1 MB from the options; the options' time limit is in whole minutes, so
 // the time case sets the job's limit to 2 s.
 TEST_F(ToolBarRecordingTest, LimitsStopAtTheFirstReportAtOrAboveThem) {
@@ -271,6 +273,16 @@ TEST_F(ToolBarRecordingTest, LimitsStopAtTheFirstReportAtOrAboveThem) {
         for (size_t i = 0; i < first; ++i)
             EXPECT_FALSE(marked[i]) << i;
         EXPECT_TRUE(marked[first]);
+        // The report comes with the picture that reached the limit, not up to half a second
+        // of pictures later.
+        const TProgressInfo& at = reports[first];
+        ASSERT_GT(at.FrameNumber, 1);
+        if (c.BySize)
+            EXPECT_LT(at.CurrentSize - 1048576, 2 * at.CurrentSize / at.FrameNumber)
+                << at.CurrentSize << " bytes after " << at.FrameNumber << " pictures";
+        else
+            EXPECT_LT(at.CurrentDuration - c.TimeLimitUs, 2 * at.CurrentDuration / at.FrameNumber)
+                << at.CurrentDuration << " us after " << at.FrameNumber << " pictures";
         // Only a report that was on its way and the one of the closed file can follow.
         EXPECT_LE(reports.size() - first, 3u);
         const QString file = FFileName;
