@@ -95,9 +95,25 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
     request.WatermarkSource = nullptr;
 
     switch (a.RecordMode) {
-    case TRecordMode::Area:
+    case TRecordMode::Area: {
         request.Record = a.Area;
+        // What lies off the screen would be recorded black: an area must be on it.
+        const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+        if (!grabber || grabber->IsScreenCast())
+            break;
+        const QSize screen = grabber->ScreenSize();
+        const TScreenRect& r = a.Area;
+        if (screen.isValid() &&
+            !QRect(QPoint(), screen).contains(QRect(r.Left, r.Top, r.Width, r.Height)))
+            return Fail(QStringLiteral("The area %1,%2,%3,%4 is not on the screen (%5x%6)")
+                            .arg(r.Left)
+                            .arg(r.Top)
+                            .arg(r.Width)
+                            .arg(r.Height)
+                            .arg(screen.width())
+                            .arg(screen.height()));
         break;
+    }
     case TRecordMode::Window: {
         const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
         TScreenRect rect;

@@ -141,8 +141,12 @@ void TFmToolBar::PlaceForRecording(const TRecordingRequest& request) {
     const TScreenRect& r =
         request.Mode == TRecordMode::Window && request.Capture ? *request.Capture : request.Record;
     const QSize size = PixelRectFromWindow(geometry()).size();
-    const TRecordPlacement place = PlaceRecordWindows(
-        request.Mode, QRect(r.Left, r.Top, r.Width, r.Height), size, ScreenPixelRect());
+    const QRect recorded(r.Left, r.Top, r.Width, r.Height);
+    const bool onItsMonitor =
+        request.Mode == TRecordMode::Area || request.Mode == TRecordMode::Window;
+    const TRecordPlacement place =
+        PlaceRecordWindows(request.Mode, recorded, size,
+                           onItsMonitor ? MonitorPixelRectFor(recorded) : ScreenPixelRect());
     move(WindowPointFromPixels(place.ToolBar));
     if (place.Border) {
         // The ring lies just outside the area, also where window units are larger than pixels.

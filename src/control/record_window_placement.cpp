@@ -1,5 +1,7 @@
 #include "control/record_window_placement.h"
 
+#include <algorithm>
+
 TRecordPlacement PlaceRecordWindows(TRecordMode mode, const QRect& rect, QSize toolBar,
                                     const QRect& screen) {
     constexpr int ring = RecordBorderRingWidth;
@@ -11,7 +13,14 @@ TRecordPlacement PlaceRecordWindows(TRecordMode mode, const QRect& rect, QSize t
         int top = rect.top() - toolBar.height() - 8;
         if (top < screen.top())
             top = rect.top() + rect.height() + 8;
-        place.ToolBar = QPoint(left, top);
+        // Where that leaves it off the screen (an area as tall as the screen, a window partly
+        // off it), it comes onto the nearest place on it, over the picture if need be: out of
+        // reach, only the tray could stop the recording.
+        const auto onScreen = [](int at, int length, int first, int span) {
+            return std::max(first, std::min(at, first + span - length));
+        };
+        place.ToolBar = QPoint(onScreen(left, toolBar.width(), screen.left(), screen.width()),
+                               onScreen(top, toolBar.height(), screen.top(), screen.height()));
         place.Border = rect.adjusted(-ring, -ring, ring, ring);
         break;
     }

@@ -17,7 +17,8 @@ struct TRecordPlacement {
 };
 
 // The placement for a recorded rectangle (area: the area; window: the capture rectangle;
-// ignored for full screen and camera) with the toolbar's size and the screen (the primary
-// monitor), all in screen pixels. Any thread.
+// ignored for full screen and camera) with the toolbar's size and the screen (for an area or
+// a window the monitor it lies on, else the primary monitor), all in screen pixels. An area's
+// or window's toolbar stays on that screen. Any thread.
 TRecordPlacement PlaceRecordWindows(TRecordMode mode, const QRect& rect, QSize toolBar,
                                     const QRect& screen);

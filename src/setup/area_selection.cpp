@@ -47,6 +47,14 @@ QRect AreaFromSelection(const QRect& overlay) {
                  std::clamp(overlay.height(), AreaSizeMinimum, AreaFieldMaximum));
 }
 
+QRect AreaOnScreen(const QRect& area, const QRect& screen) {
+    const int width = std::min(area.width(), screen.width());
+    const int height = std::min(area.height(), screen.height());
+    const int left = std::clamp(area.left(), screen.left(), screen.left() + screen.width() - width);
+    const int top = std::clamp(area.top(), screen.top(), screen.top() + screen.height() - height);
+    return QRect(left, top, width, height);
+}
+
 QPoint ClampedFrameTopLeft(const QRect& frame, const QRect& screen) {
     // Relative to the screen's top-left, which a monitor on the right moves away from (0, 0).
     int top = frame.top() - screen.top(), left = frame.left() - screen.left();

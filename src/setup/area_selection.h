@@ -34,6 +34,10 @@ inline constexpr int AreaFieldMaximum = 10000;
 // The selected overlay as the area dialog's fields hold it (each value clamped to its range).
 QRect AreaFromSelection(const QRect& overlay);
 
+// The area moved onto the screen, and shrunk where it is wider or taller than the screen, so
+// that everything recorded is on it.
+QRect AreaOnScreen(const QRect& area, const QRect& screen);
+
 // Where a dropped frame ends so that the area inside it stays on the screen: top and left no
 // less than 2 pixels before the screen's, bottom and right edges at most 2 pixels past it.
 QPoint ClampedFrameTopLeft(const QRect& frame, const QRect& screen);

@@ -3,6 +3,7 @@
 #include "options/settings_store.h"
 #include "setup/area_selection.h"
 #include "setup/area_tool_hooks.h"
+#include "widgets/screen_geometry.h"
 #include "widgets/spin_edit.h"
 
 #include <QGuiApplication>
@@ -127,6 +128,10 @@ void TFmRecordAreaTip::BtnSelectAreaClick() {
 void TFmRecordAreaTip::BtnStartClick() {
     if (!NoAudioCheck())
         return;
+    // What lies off the screen would be recorded black, and the toolbar with it.
+    const QRect onScreen = AreaOnScreen(SpinEditRect(), ScreenPixelRect());
+    if (onScreen != SpinEditRect())
+        SetArea(onScreen);
     accept();
 }
 

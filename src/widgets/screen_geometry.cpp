@@ -78,6 +78,21 @@ QRect ScreenPixelRect() {
     return s ? PixelGeometry(s) : QRect();
 }
 
+QRect MonitorPixelRectFor(const QRect& pixels) {
+    QRect best = ScreenPixelRect();
+    qint64 bestShare = 0;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect monitor = PixelGeometry(s);
+        const QRect shared = monitor.intersected(pixels);
+        const qint64 share = qint64(shared.width()) * shared.height();
+        if (share > bestShare) {
+            best = monitor;
+            bestShare = share;
+        }
+    }
+    return best;
+}
+
 QRect ScreenWindowRect() {
     return WindowRectFromPixels(ScreenPixelRect());
 }

@@ -20,5 +20,8 @@ QRect PixelRectFromWindow(const QRect& window);
 // "The screen" (the primary monitor, PrimaryScreenRect) in screen pixels; Qt's primary screen
 // when no display answers (as on the offscreen platform).
 QRect ScreenPixelRect();
+// The monitor, in screen pixels, that holds the largest part of a rectangle given in screen
+// pixels; "the screen" when none holds any of it.
+QRect MonitorPixelRectFor(const QRect& pixels);
 // The same screen in window coordinates, for placing, snapping and clamping windows.
 QRect ScreenWindowRect();

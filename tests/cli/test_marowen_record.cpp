@@ -223,6 +223,10 @@ TEST_F(MarowenRecord, WrongCommandLinesAndFailedStartsExitWithTheirReason) {
          1,
          "\xe9\x94\x99\xe8\xaf\xaf\xe4\xbb\xa3\xe7\xa0\x81:1007."}, // 错误代码
         {{"--window", "0x7ffffff0", "--output", "y.wmv"}, 1, "There is no window with the id"},
+        {{"--area", "2000,2000,100,100", "--output", "z.wmv"},
+         1,
+         "is not on the screen (1920x1080)"},
+        {{"--area", "1900,0,100,100", "--output", "z.wmv"}, 1, "is not on the screen"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -237,6 +241,7 @@ TEST_F(MarowenRecord, WrongCommandLinesAndFailedStartsExitWithTheirReason) {
     }
     EXPECT_FALSE(QFile::exists(File("x.wmv")));
     EXPECT_FALSE(QFile::exists(File("y.wmv")));
+    EXPECT_FALSE(QFile::exists(File("z.wmv")));
 
     const TRun help = RunRecorder({"--help"}, FConfig);
     EXPECT_EQ(help.ExitCode, 0);

@@ -165,7 +165,11 @@ TEST(RecordPlacement, ToolBarAndBorderFollowTheTarget) {
         // Above the area when it fits, else below it.
         {TRecordMode::Area, QRect(500, 10, 320, 240), {496, 258}, QRect(498, 8, 324, 244)},
         {TRecordMode::Area, QRect(500, 300, 320, 240), {496, 262}, QRect(498, 298, 324, 244)},
-        {TRecordMode::Area, QRect(0, 38, 32, 32), {-4, 0}, QRect(-2, 36, 36, 36)},
+        // Never off the screen: it comes back onto the nearest place, over the area if need be.
+        {TRecordMode::Area, QRect(0, 38, 32, 32), {0, 0}, QRect(-2, 36, 36, 36)},
+        {TRecordMode::Area, QRect(0, 0, 1920, 1080), {0, 1050}, QRect(-2, -2, 1924, 1084)},
+        {TRecordMode::Area, QRect(5000, 5000, 320, 240), {1640, 1050}, QRect(4998, 4998, 324, 244)},
+        {TRecordMode::Window, QRect(1800, 300, 640, 480), {1640, 262}, QRect(1798, 298, 644, 484)},
         {TRecordMode::Window, QRect(500, 300, 640, 480), {500, 262}, QRect(498, 298, 644, 484)},
         {TRecordMode::Window, QRect(500, 0, 640, 480), {500, 488}, QRect(498, -2, 644, 484)},
         {TRecordMode::FullScreen, QRect(0, 0, 1920, 1080), {0, 1180}, std::nullopt},

@@ -51,6 +51,23 @@ TEST(AreaFrame, OuterRectangleAndItsArea) {
     EXPECT_EQ(AreaInsideFrame({196, 96, 108, 58}), QRect(198, 98, 104, 54));
 }
 
+TEST(AreaSelection, AreaIsMovedAndShrunkOntoTheScreen) {
+    const QRect screen(1280, 0, 1600, 900); // a primary monitor right of another
+    const struct {
+        QRect area;
+        QRect onScreen;
+    } cases[] = {
+        {{1300, 100, 640, 480}, {1300, 100, 640, 480}}, // on it: unchanged
+        {{1280, 0, 1600, 900}, {1280, 0, 1600, 900}},
+        {{3280, 2000, 100, 100}, {2780, 800, 100, 100}},  // beyond both edges: moved in
+        {{0, 0, 100, 100}, {1280, 0, 100, 100}},          // on the other monitor
+        {{1300, 100, 5000, 480}, {1280, 100, 1600, 480}}, // wider: as wide as the screen
+        {{2800, 850, 200, 200}, {2680, 700, 200, 200}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AreaOnScreen(c.area, screen), c.onScreen) << c.area.x() << "," << c.area.y();
+}
+
 TEST(AreaFrame, DroppedFrameKeepsTheAreaOnTheScreen) {
     const QRect screen(0, 0, 1920, 1080);
     const struct {

@@ -23,6 +23,7 @@
 #include "setup/record_setup.h"
 #include "setup/sound_settings.h"
 #include "widgets/message_box.h"
+#include "widgets/screen_geometry.h"
 #include "widgets/spin_edit.h"
 
 #include <QCheckBox>
@@ -176,6 +177,21 @@ TEST_F(RecordDialogTest, AreaSpinEditsClampStoredValuesAndStoreTypedOnes) {
     EXPECT_EQ(Options().AudioDevices, u"Disble"_s);
     EXPECT_EQ(StoredValue(u"AreaWidth"_s), u"5"_s);
     EXPECT_EQ(StoredValue(u"AudioDevices"_s), u"Disble"_s);
+}
+
+// The fields take up to 10000; what lies off the screen is moved onto it at the start.
+TEST_F(RecordDialogTest, StartKeepsTheAreaOnTheScreen) {
+    Options().AreaLeft = 5000;
+    Options().AreaTop = 5000;
+    Options().AreaWidth = 5000;
+    Options().AreaHeight = 300;
+    TFmRecordAreaTip area(nullptr, FSetup);
+    area.BtnStart->click();
+    ASSERT_EQ(area.result(), QDialog::Accepted);
+    const QRect screen = ScreenPixelRect();
+    const QRect stored(Options().AreaLeft, Options().AreaTop, Options().AreaWidth,
+                       Options().AreaHeight);
+    EXPECT_EQ(stored, QRect(screen.left(), screen.bottom() - 299, screen.width(), 300));
 }
 
 TEST_F(RecordDialogTest, AreaSpinEditsDriveTheFrame) {
