@@ -2,11 +2,11 @@
 
 #include "app/update_answer.h"
 #include "app/update_settings.h"
+#include "widgets/desktop_open.h"
 #include "widgets/message_box.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QSettings>
 #include <QUrl>
@@ -64,7 +64,7 @@ void TCheckForUpdate::ReportInstallation() {
 }
 
 void AskToUpdate(QWidget* parent, const QString& downloadPage) {
-    // Only a web page, in the browser; failures are not reported. Without one, a Yes would
+    // Only a web page, in the browser. Without one, a Yes would
     // lead nowhere: no question.
     const QUrl page(downloadPage);
     if (!page.isValid() ||
@@ -74,7 +74,7 @@ void AskToUpdate(QWidget* parent, const QString& downloadPage) {
         parent, QStringLiteral("Marowen"), QStringLiteral(u"Marowen已经升级，您是否要更新？"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Question);
     if (answer == QMessageBox::Yes)
-        QDesktopServices::openUrl(page);
+        OpenOrSay(parent, page, NoBrowserText(page.toString()));
 }
 
 TCheckForUpdate* StartUpdateCheck(QWidget* owner) {

@@ -19,17 +19,17 @@
 #include "options/runtime_values.h"
 #include "options/start_up.h"
 #include "options/store_dir.h"
-#include "platform/file_manager.h"
 #include "ringtone/fm_ring_make.h"
 #include "settings/fm_video_settings.h"
 #include "setup/hotkey_claims.h"
 #include "setup/record_launch.h"
+#include "widgets/desktop_open.h"
 #include "widgets/message_box.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -355,7 +355,9 @@ void TFmMain::BtnRecordCameraClick() {
 }
 
 void TFmMain::BtnViewVideoFileClick() {
-    ShowInFileManager(FSession.LastFileName(), Options().StoreDir);
+    const QString file = FSession.LastFileName();
+    ShowItemOrSay(this, file, Options().StoreDir,
+                  NoFileManagerText(QFileInfo(file).isFile() ? file : Options().StoreDir));
 }
 
 // Opens the settings dialog.
@@ -368,7 +370,8 @@ void TFmMain::BtnExitClick() {
 }
 
 void TFmMain::MnHelp1Click() {
-    QDesktopServices::openUrl(HelpPageUrl(Runtime().ProgramDir, UserStateFile()));
+    const QUrl page = HelpPageUrl(Runtime().ProgramDir, UserStateFile());
+    OpenOrSay(this, page, NoBrowserText(page.toDisplayString()));
 }
 
 void TFmMain::MnAboutClick() {

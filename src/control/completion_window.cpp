@@ -1,9 +1,8 @@
 #include "control/completion_window.h"
 
 #include "lang/public_texts.h"
-#include "platform/file_manager.h"
+#include "widgets/desktop_open.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -130,10 +129,10 @@ void TCompletionWindow::changeEvent(QEvent* e) {
 // Opens the recording with the desktop's program for its type; the window stays open.
 void TCompletionWindow::BtnPlayClick() {
     if (!FFileName.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(FFileName));
+        OpenOrSay(this, QUrl::fromLocalFile(FFileName), NoPlayerText(FFileName));
 }
 
 // The recording selected in the file manager, or the store folder when it is gone.
 void TCompletionWindow::BtnViewFileClick() {
-    ShowInFileManager(FFileName, FStoreDir);
+    ShowItemOrSay(this, FFileName, FStoreDir, NoFileManagerText(FFileName));
 }

@@ -6,6 +6,10 @@ IFileManager& FileManager() {
     return *PlatformServices().FileManager;
 }
 
-void ShowInFileManager(const QString& file, const QString& folder) {
-    FileManager().ShowItem(file, folder);
+void ShowInFileManager(const QString& file, const QString& folder, std::function<void()> failed) {
+    FileManager().ShowItem(file, folder, std::move(failed));
+}
+
+void OpenWithDesktop(const QUrl& url, std::function<void()> failed) {
+    FileManager().Open(url, std::move(failed));
 }

@@ -1,8 +1,8 @@
 #include "ringtone/fm_ring_make.h"
 
-#include "platform/file_manager.h"
 #include "ringtone/ring_make_rules.h"
 #include "ringtone/ring_track_bar.h"
+#include "widgets/desktop_open.h"
 #include "widgets/message_box.h"
 #include "widgets/spin_edit.h"
 
@@ -592,5 +592,6 @@ void TFmRingMake::BtnStopRingClick() {
 void TFmRingMake::BtnViewRingFileClick() {
     const QFileInfo info(LOutFileName);
     if (!LOutFileName.isEmpty() && info.isFile())
-        ShowInFileManager(info.absoluteFilePath(), info.absolutePath());
+        ShowItemOrSay(this, info.absoluteFilePath(), info.absolutePath(),
+                      NoFileManagerText(info.absoluteFilePath()));
 }

@@ -3,10 +3,10 @@
 #include "options/help_pages.h"
 #include "platform/system_version.h"
 #include "setup/sound_settings.h"
+#include "widgets/desktop_open.h"
 #include "widgets/message_box.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -84,7 +84,8 @@ void TFmAudioHint::BtnOpenAudioClick() {
 
 // A failed browser start is not reported.
 void TFmAudioHint::LabelOpenAudioClick() {
-    QDesktopServices::openUrl(SoundInputHelpUrl(FProgramDir, UserStateFile()));
+    const QUrl page = SoundInputHelpUrl(FProgramDir, UserStateFile());
+    OpenOrSay(this, page, NoBrowserText(page.toDisplayString()));
 }
 
 bool AskRecordWithoutAudio(QWidget* owner, const QString& programDir) {

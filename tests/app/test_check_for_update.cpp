@@ -1,14 +1,14 @@
-#include "platform/platform_services.h"
 #include "app/check_for_update.h"
 #include "app/http_get.h"
 #include "app/update_answer.h"
 #include "app/update_settings.h"
 #include "platform/file_system.h"
+#include "platform/platform_services.h"
 #include "qt_print.h"
+#include "support/fake_desktop.h"
 #include "widgets/message_box.h"
 
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -141,20 +141,10 @@ THttpLimits TestLimits() {
 }
 
 // Catches what the desktop would open.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
+class TUrlCatcher : public TFakeDesktop {
 public:
-    TUrlCatcher() {
-        QDesktopServices::setUrlHandler(u"https"_s, this, "Open");
-        QDesktopServices::setUrlHandler(u"http"_s, this, "Open");
-    }
-    ~TUrlCatcher() override {
-        QDesktopServices::unsetUrlHandler(u"https"_s);
-        QDesktopServices::unsetUrlHandler(u"http"_s);
-    }
-    QList<QUrl> Opened;
-public Q_SLOTS:
-    void Open(const QUrl& url) { Opened.append(url); }
+    TUrlCatcher() { InstallPlatformFakesForTesting({.FileManager = this}); }
+    ~TUrlCatcher() override { InstallPlatformFakesForTesting({}); }
 };
 
 class UpdateCheckTest : public ::testing::Test {

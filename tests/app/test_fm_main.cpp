@@ -3,16 +3,17 @@
 #include "control/recording_session.h"
 #include "fake_file_system.h"
 #include "lang/apply_language.h"
-#include "platform/file_manager.h"
 #include "options/help_pages.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
+#include "platform/file_manager.h"
+#include "platform/platform_services.h"
 #include "qt_print.h"
+#include "support/fake_desktop.h"
 #include "widgets/message_box.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -67,13 +68,13 @@ QStringList VisibleTexts(const TFmMain& w) {
 
 // What clicking the main window's controls led to, in order: the class of each modal window
 // that opened (closed again at once), "file manager" and "url".
-class TEffects : public QObject, public IFileManager {
-    Q_OBJECT
+class TEffects : public IFileManager {
 public:
     QStringList Seen;
-    void ShowItem(const QString&, const QString&) override { Seen.append(u"file manager"_s); }
-public Q_SLOTS:
-    void Open(const QUrl&) { Seen.append(u"url"_s); }
+    void Open(const QUrl&, std::function<void()>) override { Seen.append(u"url"_s); }
+    void ShowItem(const QString&, const QString&, std::function<void()>) override {
+        Seen.append(u"file manager"_s);
+    }
 };
 
 // No control of the main window is silent: each enabled button and menu item, clicked, opens
@@ -81,8 +82,6 @@ public Q_SLOTS:
 TEST_F(MainWindowTest, EveryEnabledControlDoesSomething) {
     TEffects effects;
     InstallPlatformFakesForTesting({.FileSystem = FFs.get(), .FileManager = &effects});
-    QDesktopServices::setUrlHandler(u"https"_s, &effects, "Open");
-    QDesktopServices::setUrlHandler(u"file"_s, &effects, "Open");
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -131,19 +130,7 @@ TEST_F(MainWindowTest, EveryEnabledControlDoesSomething) {
         for (QAction* a : m->actions())
             EXPECT_TRUE(!a->isEnabled() || a->isSeparator() || a->menu() || listed.contains(a))
                 << a->text().toStdString();
-    QDesktopServices::unsetUrlHandler(u"https"_s);
-    QDesktopServices::unsetUrlHandler(u"file"_s);
 }
-
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    TUrlCatcher() { QDesktopServices::setUrlHandler(u"https"_s, this, "Open"); }
-    ~TUrlCatcher() override { QDesktopServices::unsetUrlHandler(u"https"_s); }
-    QList<QUrl> Opened;
-public Q_SLOTS:
-    void Open(const QUrl& url) { Opened.append(url); }
-};
 
 // Help opens the address that the per-user state file names (else the installed manual, see
 // the help page tests).
@@ -154,9 +141,10 @@ TEST_F(MainWindowTest, HelpOpensTheConfiguredAddress) {
         QSettings state(UserStateFile(), QSettings::IniFormat);
         state.setValue(QLatin1String(kHelpAddressKey), u"https://help.marowen.test/zh/"_s);
     }
-    TUrlCatcher catcher;
+    TFakeDesktop desktop;
+    InstallPlatformFakesForTesting({.FileSystem = FFs.get(), .FileManager = &desktop});
     main.MnHelp1->trigger();
-    EXPECT_EQ(catcher.Opened, QList<QUrl>{QUrl(u"https://help.marowen.test/zh/"_s)});
+    EXPECT_EQ(desktop.Opened, QList<QUrl>{QUrl(u"https://help.marowen.test/zh/"_s)});
 }
 
 TEST_F(MainWindowTest, ApplyLanguageWritesTheChineseTexts) {

@@ -8,9 +8,10 @@
 #include "lang/apply_language.h"
 #include "platform/platform_services.h"
 #include "recording_windows.h"
+#include "support/fake_desktop.h"
+#include "widgets/message_box.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -217,30 +218,11 @@ TEST(RecordBorder, RingTwoPixelsWideThatBlinks) {
     EXPECT_EQ(border.Color(), TFmRecordBorder::clBlue);
 }
 
-// Collects what the completion window asks the desktop to open.
-class TDesktopRecorder : public QObject, public IFileManager {
-    Q_OBJECT
-public:
-    QList<QUrl> Opened;
-    QStringList Shown;
-    void ShowItem(const QString& file, const QString& folder) override {
-        Shown.append(file + u'|' + folder);
-    }
-public Q_SLOTS:
-    void Open(const QUrl& url) { Opened.append(url); }
-};
-
 class CompletedWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QDesktopServices::setUrlHandler(u"file"_s, &FDesktop, "Open");
-        InstallPlatformFakesForTesting({.FileManager = &FDesktop});
-    }
-    void TearDown() override {
-        QDesktopServices::unsetUrlHandler(u"file"_s);
-        InstallPlatformFakesForTesting({});
-    }
-    TDesktopRecorder FDesktop;
+    void SetUp() override { InstallPlatformFakesForTesting({.FileManager = &FDesktop}); }
+    void TearDown() override { InstallPlatformFakesForTesting({}); }
+    TFakeDesktop FDesktop;
     QString FFileName = u"/home/user/Videos/Marowen/20240102-030405.67.wmv"_s;
     QString FStoreDir = u"/home/user/Videos/Marowen"_s;
 };
@@ -301,6 +283,29 @@ TEST_F(CompletedWindowTest, PlayViewFileAndCancel) {
     msg.BtnCancel->click();
     EXPECT_FALSE(msg.isVisible());
     EXPECT_EQ(msg.result(), QDialog::Rejected);
+}
+
+// Without a player or a file manager the user is told, with the file named.
+TEST_F(CompletedWindowTest, NothingToOpenWithIsSaid) {
+    FDesktop.Fails = true;
+    QList<TMessageBoxCall> said;
+    SetMessageSinkForTesting([&](const TMessageBoxCall& call) {
+        said.append(call);
+        return QMessageBox::Ok;
+    });
+    TCompletionWindow msg(FFileName, FStoreDir);
+    msg.show();
+    msg.BtnPlay->click();
+    msg.BtnViewFile->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said.size() == 2; }, 2000));
+    SetMessageSinkForTesting({});
+    EXPECT_TRUE(said[0].Text.contains(u"播放"_s)) << said[0].Text.toStdString();
+    EXPECT_TRUE(said[1].Text.contains(u"文件管理器"_s)) << said[1].Text.toStdString();
+    for (const TMessageBoxCall& call : said) {
+        EXPECT_TRUE(call.Text.contains(FFileName)) << call.Text.toStdString();
+        EXPECT_EQ(call.Icon, QMessageBox::Warning);
+    }
+    EXPECT_TRUE(msg.isVisible());
 }
 
 TEST(CameraPreview, BlackWindowOfItsOwnThatStopsTheRecordingWhenClosed) {

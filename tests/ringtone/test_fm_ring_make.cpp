@@ -59,7 +59,8 @@ QStringList PartFiles(const QString& AFolder) {
 
 class TFakeFileManager : public IFileManager {
 public:
-    void ShowItem(const QString& file, const QString& folder) override {
+    void Open(const QUrl&, std::function<void()>) override {}
+    void ShowItem(const QString& file, const QString& folder, std::function<void()>) override {
         Calls.append({file, folder});
     }
     QList<QStringList> Calls;
