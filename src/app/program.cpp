@@ -10,7 +10,6 @@
 #include "setup/area_tool_wiring.h"
 #include "setup/fm_select_area.h"
 #include "setup/window_picker.h"
-#include "widgets/message_box.h"
 
 TProgram::TProgram() {
     FSession = std::make_unique<TRecordingSession>();
@@ -32,10 +31,6 @@ TProgram::TProgram() {
     };
     QObject::connect(FSession.get(), &TRecordingSession::Starting, FMain.get(), hideAreaFrame);
     QObject::connect(FSession.get(), &TRecordingSession::Progress, FMain.get(), hideAreaFrame);
-    QObject::connect(FSession.get(), &TRecordingSession::Warning, FToolBar.get(),
-                     [bar = FToolBar.get()](const QString& text) {
-                         ShowMessageBox(bar, QStringLiteral("Marowen"), text, QMessageBox::Warning);
-                     });
 }
 
 // The hooks refer to the tool windows: they go before the tools do, the main window last but

@@ -74,11 +74,6 @@ bool TRecordingSession::Start(const TRecordingRequest& request) {
         RaiseEnd(std::move(end));
         return false;
     }
-    // The recording goes on without the picture; the user learns why it is missing.
-    if (WatermarkImageUnreadable(FRequest, FJob->WatermarkBmp()))
-        QTimer::singleShot(0, this, [this, file = FRequest.Watermark.ImageFileName] {
-            Q_EMIT Warning(WatermarkImageUnreadableText(file));
-        });
     return true;
 }
 

@@ -81,8 +81,6 @@ Q_SIGNALS:
     void BorderMoved(int left, int top);
     // A camera recording's newest picture for the preview; `first`: picture 1 came with it.
     void CameraPicture(const QImage& picture, bool first);
-    // The recording runs but the user should know something (an unreadable watermark).
-    void Warning(const QString& text);
     // Once per start, failed or not.
     void Ended(const TRecordingEnd& end);
 

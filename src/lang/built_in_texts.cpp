@@ -96,6 +96,9 @@ const QStringList& ChineseTextLines() {
         QStringLiteral(
             u"MainWindow\\Button\\Settings\\Watermark\\TheImageWatermarkFileDoseNotExists="
             u"图像水印文件不存在。"),
+        QStringLiteral(
+            u"MainWindow\\Button\\Settings\\Watermark\\TheImageWatermarkFileIsNotAPicture="
+            u"图像水印文件不是可以读取的图片（支持 BMP、PNG、JPEG）。"),
         QStringLiteral(u"MainWindow\\Button\\Settings\\Watermark\\TextWatermark=文字水印"),
         QStringLiteral(u"MainWindow\\Button\\Settings\\Watermark\\Text=文字:"),
         QStringLiteral(u"MainWindow\\Button\\Settings\\Watermark\\Font=字体..."),

@@ -6,6 +6,7 @@
 #include "options/font_text.h"
 #include "options/runtime_values.h"
 #include "options/settings_store.h"
+#include "options/store_dir.h"
 #include "options/watermark_settings.h"
 #include "settings/dialog_height_rule.h"
 #include "settings/font_choice.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -503,6 +505,9 @@ void TFmVideoSettings::RegisterTexts() {
         ImageFileNotExistsMsg =
             text(u"MainWindow\\Button\\Settings\\Watermark\\TheImageWatermarkFileDoseNotExists",
                  "The image watermark file dose not exists.");
+        ImageFileNotPictureMsg =
+            text(u"MainWindow\\Button\\Settings\\Watermark\\TheImageWatermarkFileIsNotAPicture",
+                 "The image watermark file is not a picture that can be read (BMP, PNG, JPEG).");
         GroupBoxText->setTitle(
             text(u"MainWindow\\Button\\Settings\\Watermark\\TextWatermark", "Text Watermark"));
         LabelWaterMarkText->setText(
@@ -729,8 +734,9 @@ void TFmVideoSettings::BtnPreviewWaterMarkClick() {
         return;
     case TWatermarkPreviewPicture::ImageFileUnreadable:
         ShowMessageBox(this, QString::fromLatin1(kTitle),
-                       QDir::toNativeSeparators(v.ImageFileName) + u'\n' + preview.ReaderMessage,
+                       ImageFileNotPictureMsg + u'\n' + QDir::toNativeSeparators(v.ImageFileName),
                        QMessageBox::Warning);
+        EditWaterMarkImage->setFocus();
         return;
     case TWatermarkPreviewPicture::None:
         break;
@@ -744,12 +750,26 @@ void TFmVideoSettings::BtnPreviewWaterMarkClick() {
 
 void TFmVideoSettings::BtnOkClick() {
     // 1.
+    // A file that is not a picture would be left out of every recording.
     const QString imageFile = EditWaterMarkImage->text();
-    if (!imageFile.isEmpty() && !QFileInfo(imageFile).isFile()) {
-        ShowMessageBox(this, QString::fromLatin1(kTitle), ImageFileNotExistsMsg,
-                       QMessageBox::Warning);
-        PageControl->setCurrentWidget(TabSheetWaterMark);
-        EditWaterMarkImage->setFocus();
+    if (!imageFile.isEmpty()) {
+        QString problem;
+        if (!QFileInfo(imageFile).isFile())
+            problem = ImageFileNotExistsMsg;
+        else if (QImage(imageFile).isNull())
+            problem = ImageFileNotPictureMsg + u'\n' + QDir::toNativeSeparators(imageFile);
+        if (!problem.isEmpty()) {
+            ShowMessageBox(this, QString::fromLatin1(kTitle), problem, QMessageBox::Warning);
+            PageControl->setCurrentWidget(TabSheetWaterMark);
+            EditWaterMarkImage->setFocus();
+            return;
+        }
+    }
+    // A store folder that cannot take recordings would fail every start.
+    if (const QString problem = StoreFolderProblem(EditStoreDir->text()); !problem.isEmpty()) {
+        ShowMessageBox(this, QString::fromLatin1(kTitle), problem, QMessageBox::Warning);
+        PageControl->setCurrentWidget(TabGeneral);
+        EditStoreDir->setFocus();
         return;
     }
     // 2, 3. A file that cannot be written leaves the record as it was and the dialog open.

@@ -111,6 +111,7 @@ public:
     // Set by ApplyLanguage.
     QString StoreFolderStr;
     QString ImageFileNotExistsMsg;
+    QString ImageFileNotPictureMsg;
     QStringList PictureFilter;
 
 protected:

@@ -4,7 +4,6 @@
 #include "options/watermark.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 TWatermarkPreviewPicture DrawWatermarkPreview(const TVideoSettingsValues& v) {
@@ -15,10 +14,8 @@ TWatermarkPreviewPicture DrawWatermarkPreview(const TVideoSettingsValues& v) {
             result.Error = TWatermarkPreviewPicture::ImageFileMissing;
             return result;
         }
-        QImageReader reader(v.ImageFileName);
-        if (!reader.read(&bitmap)) {
+        if (!bitmap.load(v.ImageFileName)) {
             result.Error = TWatermarkPreviewPicture::ImageFileUnreadable;
-            result.ReaderMessage = reader.errorString();
             return result;
         }
         // As the recording's painter holds it: opaque pictures as plain pixel copies, others

@@ -14,7 +14,6 @@ struct TWatermarkPreviewPicture {
     enum TError { None, ImageFileMissing, ImageFileUnreadable };
     QImage Picture;
     TError Error = None;
-    QString ReaderMessage; // for ImageFileUnreadable: what the image reader said
 };
 
 // Draws the watermarks of `values` (image file, text, their placements and the text font) on

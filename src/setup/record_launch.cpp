@@ -5,6 +5,7 @@
 #include "options/file_naming.h"
 #include "options/runtime_values.h"
 #include "options/settings_store.h"
+#include "options/store_dir.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/fm_record_area_tip.h"
 #include "setup/fm_record_camera.h"
@@ -19,6 +20,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QImage>
 #include <memory>
 
 namespace {
@@ -42,9 +45,17 @@ private:
         if (FSetup.Tools.HideFrame)
             FSetup.Tools.HideFrame();
     }
-    void CheckDiskSpace() const {
+    // The store folder must take the file (it is recreated when removed since), before the
+    // disk-space guard asks about its free space.
+    bool StoreFolderReady() const {
+        const QString problem = StoreFolderProblem(FSetup.Settings.Values().StoreDir);
+        if (!problem.isEmpty()) {
+            ShowMessageBox(Owner(), QStringLiteral("Marowen"), problem, QMessageBox::Warning);
+            return false;
+        }
         if (FSetup.Shell)
             FSetup.Shell->CheckDiskSpace();
+        return true;
     }
     TRecordingRequest NewRequest(TRecordMode mode) const;
     bool RunDialog(TFmRecordDialog& dialog, TRecordMode mode) const;
@@ -112,7 +123,14 @@ bool TLaunch::RunDialog(TFmRecordDialog& dialog, TRecordMode mode) const {
 }
 
 // The main window and the area frame make way; the session takes the request.
+// A watermark picture that does not decode is left out; the user learns it before the start,
+// so that the box is not in the recording's pictures.
 void TLaunch::HideAndStart(const TRecordingRequest& request) const {
+    const QString& image = request.Watermark.ImageFileName;
+    if (IsScreenMode(request.Mode) && !image.isEmpty() && QFileInfo(image).isFile() &&
+        QImage(image).isNull())
+        ShowMessageBox(Owner(), QStringLiteral("Marowen"), WatermarkImageUnreadableText(image),
+                       QMessageBox::Warning);
     if (FSetup.Shell)
         FSetup.Shell->HideMainWindow();
     if (request.Mode == TRecordMode::Area || request.Mode == TRecordMode::Window)
@@ -127,7 +145,8 @@ void TLaunch::Area() {
     HideFrame();
     if (!RunDialog(*dialog, TRecordMode::Area))
         return;
-    CheckDiskSpace();
+    if (!StoreFolderReady())
+        return;
     const QRect area = dialog->SpinEditRect();
     TRecordingRequest request = NewRequest(TRecordMode::Area);
     request.Record = {area.left(), area.top(), std::max(area.width(), MinimumRecordSize),
@@ -140,7 +159,8 @@ void TLaunch::Window() {
     HideFrame();
     if (!RunDialog(*dialog, TRecordMode::Window))
         return;
-    CheckDiskSpace();
+    if (!StoreFolderReady())
+        return;
     TRecordingRequest request = NewRequest(TRecordMode::Window);
     const std::optional<TScreenRect> rect = ScreenRectOfWindow(request.RecordWindow);
     if (!rect) {
@@ -167,7 +187,8 @@ void TLaunch::FullScreen() {
     dialog->CheckBoxRecordCursor->setChecked(FSetup.Settings.Values().CursorCapture);
     if (!RunDialog(*dialog, TRecordMode::FullScreen))
         return;
-    CheckDiskSpace();
+    if (!StoreFolderReady())
+        return;
     FSetup.Settings.Values().CursorCapture = dialog->CheckBoxRecordCursor->isChecked();
     TRecordingRequest request = NewRequest(TRecordMode::FullScreen);
     request.Record = ScreenRectOf(ScreenPixelRect());
@@ -178,7 +199,8 @@ void TLaunch::Camera() {
     TLaunchedDialog<TFmRecordCamera> dialog(*this, false);
     if (!RunDialog(*dialog, TRecordMode::Camera))
         return;
-    CheckDiskSpace();
+    if (!StoreFolderReady())
+        return;
     TRecordingRequest request = NewRequest(TRecordMode::Camera);
     request.OutputSize = dialog->PictureSize();
     HideAndStart(request);

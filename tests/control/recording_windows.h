@@ -21,8 +21,6 @@ struct TEndSpy {
     explicit TEndSpy(TRecordingSession& session) {
         QObject::connect(&session, &TRecordingSession::Ended,
                          [this](const TRecordingEnd& end) { Ends.push_back(end); });
-        QObject::connect(&session, &TRecordingSession::Warning,
-                         [this](const QString& text) { Warnings.append(text); });
     }
     int Completed() const {
         int n = 0;
@@ -40,5 +38,4 @@ struct TEndSpy {
     }
 
     std::vector<TRecordingEnd> Ends;
-    QStringList Warnings;
 };

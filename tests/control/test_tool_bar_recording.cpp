@@ -345,29 +345,6 @@ TEST_F(ToolBarRecordingTest, FailedStartShowsItsErrorAndStaysReady) {
     EXPECT_EQ(FSpy->Ends.size(), 1u);
 }
 
-// An image watermark whose file does not decode: the recording goes on without it and the
-// user is told once, naming the file.
-TEST_F(ToolBarRecordingTest, UnreadableWatermarkImageIsToldAndTheRecordingGoesOn) {
-    const QString broken = FDir.filePath(u"broken.png"_s);
-    {
-        QFile f(broken);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\x89PNG\r\n\x1a\n not really a picture");
-    }
-    Options().WMark_ImageFileName = broken;
-    LaunchArea(QRect(100, 100, 320, 240));
-    ASSERT_TRUE(FSession->Job().Working()) << ErrorList();
-    Run(1000);
-    EXPECT_TRUE(FSession->Job().Working());
-    FSession->Stop();
-    EXPECT_TRUE(WaitForEnd());
-    EXPECT_EQ(FSpy->Warnings,
-              QStringList{u"水印图片无法读取，本次录制不加图片水印。\n"_s + broken});
-    EXPECT_TRUE(Errors().isEmpty());
-    EXPECT_EQ(FSpy->Completed(), 1);
-    EXPECT_GE(CountVideoFrames(FFileName), 5);
-}
-
 // Window mode: the border follows the window; full screen: the border stays hidden, the
 // toolbar out of sight, and the end releases the hotkeys.
 TEST_F(ToolBarRecordingTest, WindowAndFullScreenModes) {

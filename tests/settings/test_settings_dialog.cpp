@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -352,28 +353,72 @@ TEST_F(SettingsDialogTest, MarginBeyondItsRange) {
     }
 }
 
+// A watermark file that is missing or not a picture stops OK on the watermark page.
 TEST_F(SettingsDialogTest, MissingImageStopsOkOnTheWatermarkPage) {
-    const TOptions before = Options();
+    const QString notPicture = FDir.filePath(u"notes.png"_s);
+    {
+        QFile f(notPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1a\n not really a picture");
+    }
+    const struct {
+        QString File;
+        QString Said;
+    } cases[] = {
+        {FDir.filePath(u"gone.bmp"_s), u"图像水印文件不存在。"_s},
+        {notPicture, u"图像水印文件不是可以读取的图片（支持 BMP、PNG、JPEG）。\n"_s + notPicture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        Messages.clear();
+        const TOptions before = Options();
+        const auto d = OpenShown();
+        d->ComboBoxVideoRate->setCurrentIndex(0);
+        d->EditWaterMarkImage->setText(c.File);
+        d->BtnOk->click();
+        ASSERT_EQ(Messages.size(), 1);
+        EXPECT_EQ(Messages[0].Title, "Marowen");
+        EXPECT_EQ(Messages[0].Text, c.Said);
+        EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->PageControl->currentWidget(), d->TabSheetWaterMark);
+        EXPECT_EQ(QApplication::focusWidget(), d->EditWaterMarkImage);
+        EXPECT_EQ(Options(), before);
+        EXPECT_FALSE(QFile::exists(Runtime().SettingsFileName));
+        // The edits stay; an empty path passes.
+        EXPECT_EQ(d->ComboBoxVideoRate->currentIndex(), 0);
+        d->EditWaterMarkImage->clear();
+        d->BtnOk->click();
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        EXPECT_EQ(Options().VideoRate, 3);
+        QFile::remove(Runtime().SettingsFileName);
+    }
+}
+
+// A store folder that cannot take recordings stops OK on the General page; one removed since
+// it was chosen is made again.
+TEST_F(SettingsDialogTest, StoreFolderIsCheckedAtOk) {
+    QFile blocker(FDir.filePath(u"blocker"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unusable = FDir.filePath(u"blocker/store"_s);
     const auto d = OpenShown();
-    d->ComboBoxVideoRate->setCurrentIndex(0);
-    d->EditWaterMarkImage->setText(FDir.filePath(u"gone.bmp"_s));
+    d->PageControl->setCurrentWidget(d->TabSheetWaterMark);
+    d->EditStoreDir->setText(unusable);
     d->BtnOk->click();
     ASSERT_EQ(Messages.size(), 1);
-    EXPECT_EQ(Messages[0].Title, "Marowen");
-    EXPECT_EQ(Messages[0].Text, u"图像水印文件不存在。"_s);
-    EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
+    EXPECT_EQ(Messages[0].Text,
+              u"无法创建存储文件夹："_s + unusable + u"\n请在“设置”中选择其他存储文件夹。"_s);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(d->PageControl->currentWidget(), d->TabSheetWaterMark);
-    EXPECT_EQ(QApplication::focusWidget(), d->EditWaterMarkImage);
-    EXPECT_EQ(Options(), before);
-    EXPECT_FALSE(QFile::exists(Runtime().SettingsFileName));
-    // The edits stay; an empty path passes.
-    EXPECT_EQ(d->ComboBoxVideoRate->currentIndex(), 0);
-    d->EditWaterMarkImage->clear();
+    EXPECT_EQ(d->PageControl->currentWidget(), d->TabGeneral);
+
+    const QString removed = FDir.filePath(u"removed/store"_s);
+    d->EditStoreDir->setText(removed);
     d->BtnOk->click();
     EXPECT_FALSE(d->isVisible());
-    EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_EQ(Options().VideoRate, 3);
+    EXPECT_EQ(Options().StoreDir, removed);
+    EXPECT_TRUE(QFileInfo(removed).isDir());
 }
 
 TEST_F(SettingsDialogTest, FailedSaveIsShownAndChangesNothing) {
@@ -689,8 +734,10 @@ TEST_F(SettingsDialogTest, PreviewOfAMissingOrBrokenImage) {
     d->BtnPreviewWaterMark->click();
     ASSERT_EQ(Messages.size(), 2);
     EXPECT_EQ(Messages[1].Title, "Marowen");
-    EXPECT_TRUE(Messages[1].Text.startsWith(broken)) << Messages[1].Text.toStdString();
-    EXPECT_GT(Messages[1].Text.size(), broken.size() + 3);
+    // In the interface's language, naming the file.
+    EXPECT_EQ(Messages[1].Text,
+              u"图像水印文件不是可以读取的图片（支持 BMP、PNG、JPEG）。\n"_s + broken);
+    EXPECT_EQ(QApplication::focusWidget(), d->EditWaterMarkImage);
     EXPECT_TRUE(d->findChildren<TWatermarkPreview*>().isEmpty());
     EXPECT_TRUE(d->isVisible());
 }

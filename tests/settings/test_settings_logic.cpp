@@ -370,6 +370,5 @@ TEST(WatermarkPreviewPicture, MissingOrUnreadableImage) {
     broken.close();
     const TWatermarkPreviewPicture p = DrawWatermarkPreview(v);
     EXPECT_EQ(p.Error, TWatermarkPreviewPicture::ImageFileUnreadable);
-    EXPECT_FALSE(p.ReaderMessage.isEmpty());
     EXPECT_TRUE(p.Picture.isNull());
 }

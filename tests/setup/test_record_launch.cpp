@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -175,6 +176,77 @@ TEST_F(RecordLaunchTest, RecordAreaFromTheMainWindow) {
     RecordThenStop();
     EXPECT_EQ(RecordedSize(), QSize(320, 240));
     EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
+}
+
+// An image watermark whose file does not decode: the user is told once, naming the file,
+// while the main window is still there (a box during the recording would be in its
+// pictures); the recording goes on without the picture.
+TEST_F(RecordLaunchTest, UnreadableWatermarkImageIsToldBeforeTheStart) {
+    const QString broken = FDir.filePath(u"broken.png"_s);
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1a\n not really a picture");
+    }
+    Options().WMark_ImageFileName = broken;
+    Options().AreaLeft = 600;
+    Options().AreaTop = 400;
+    Options().AreaWidth = 320;
+    Options().AreaHeight = 240;
+    QList<bool> mainWindowShown;
+    SetMessageSinkForTesting([&](const TMessageBoxCall& call) {
+        FMessages.append(call.Text);
+        mainWindowShown.append(FMain->isVisible());
+        return QMessageBox::Ok;
+    });
+    TModalAnswers<TFmRecordAreaTip> dialogs(
+        [](TFmRecordAreaTip& dialog) { QTest::mouseClick(dialog.BtnStart, Qt::LeftButton); });
+    QTest::mouseClick(FMain->BtnRecordArea, Qt::LeftButton);
+    EXPECT_EQ(FMessages, QStringList{u"水印图片无法读取，本次录制不加图片水印。\n"_s + broken});
+    EXPECT_EQ(mainWindowShown, QList<bool>{true});
+    RecordThenStop();
+    EXPECT_EQ(RecordedSize(), QSize(320, 240));
+    EXPECT_EQ(FMessages.size(), 1);
+}
+
+// The store folder is checked before the disk question: one removed since is made again, one
+// that cannot be made is said in Chinese and nothing starts.
+TEST_F(RecordLaunchTest, TheStoreFolderIsCheckedBeforeTheStart) {
+    QFile blocker(FDir.filePath(u"blocker"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct {
+        const char* Name;
+        QString Folder;
+        bool Records;
+    } cases[] = {
+        {"removed since", FDir.filePath(u"removed/store"_s), true},
+        {"below a plain file", FDir.filePath(u"blocker/store"_s), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FMessages.clear();
+        FCompleted = 0;
+        Options().StoreDir = c.Folder;
+        Options().AreaLeft = 600;
+        Options().AreaTop = 400;
+        Options().AreaWidth = 320;
+        Options().AreaHeight = 240;
+        TModalAnswers<TFmRecordAreaTip> dialogs(
+            [](TFmRecordAreaTip& dialog) { QTest::mouseClick(dialog.BtnStart, Qt::LeftButton); });
+        QTest::mouseClick(FMain->BtnRecordArea, Qt::LeftButton);
+        if (c.Records) {
+            EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
+            RecordThenStop();
+            EXPECT_EQ(RecordedSize(), QSize(320, 240));
+        } else {
+            EXPECT_EQ(FMessages, QStringList{u"无法创建存储文件夹："_s + c.Folder +
+                                             u"\n请在“设置”中选择其他存储文件夹。"_s});
+            EXPECT_FALSE(FSession->Running());
+            EXPECT_FALSE(FBar->isVisible());
+            EXPECT_TRUE(FMain->isVisible());
+        }
+    }
 }
 
 TEST_F(RecordLaunchTest, RecordFullScreenAnswersTheResolutionQuestion) {
