@@ -45,6 +45,21 @@ TFmAudioHint::TFmAudioHint(QWidget* owner, QString programDir)
     BtnCancel->setGeometry(228, 118, 82, 27);
     BtnCancel->setAutoDefault(false);
 
+    // A line that wraps in a larger font pushes the rows below down instead of being cut off.
+    int shift = 0;
+    for (QLabel* l : {Label1, Label2}) {
+        l->move(l->x(), l->y() + shift);
+        const int needed = l->heightForWidth(l->width());
+        if (needed > l->height()) {
+            shift += needed - l->height();
+            l->resize(l->width(), needed);
+        }
+    }
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{BtnOpenAudio, LabelOpenAudio, BtnRecord, BtnCancel})
+        w->move(w->x(), w->y() + shift);
+    setFixedSize(width(), height() + shift);
+
     connect(BtnOpenAudio, &QPushButton::clicked, this, &TFmAudioHint::BtnOpenAudioClick);
     connect(BtnRecord, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -238,7 +238,10 @@ TEST_F(RecordDialogTest, DeclinedNoAudioPromptRebuildsTheListWithARowSelected) {
     // The user enables a device from the prompt, then goes back to the dialog.
     TModalAnswers<TFmAudioHint> hints([&](TFmAudioHint& hint) {
         EXPECT_EQ(hint.windowTitle(), u"Marowen"_s);
-        EXPECT_EQ(hint.size(), QSize(318, 155));
+        // 318 x 155, taller only by what a wrapped line needs.
+        EXPECT_EQ(hint.width(), 318);
+        EXPECT_GE(hint.height(), 155);
+        EXPECT_LE(hint.height(), 155 + 2 * hint.Label1->fontMetrics().lineSpacing());
         EXPECT_EQ(hint.BtnRecord->text(), u"继续录制无音频视频"_s);
         EXPECT_TRUE(hint.BtnRecord->isDefault());
         FDevices.AudioNames = {u"USB Mic"_s};
@@ -253,6 +256,19 @@ TEST_F(RecordDialogTest, DeclinedNoAudioPromptRebuildsTheListWithARowSelected) {
     EXPECT_EQ(area.CBAudioDevices->currentIndex(), 0);
     area.BtnCancel->click();
     EXPECT_EQ(Options().AudioDevices, u"USB Mic"_s);
+}
+
+// Both lines of the no-sound hint are whole in the interface's font, and the rows below
+// them move down to make room.
+TEST_F(RecordDialogTest, AudioHintShowsItsLinesWhole) {
+    TFmAudioHint hint(nullptr, QString());
+    for (QLabel* label : {hint.Label1, hint.Label2}) {
+        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+            << label->text().toStdString();
+        EXPECT_LE(label->geometry().bottom(), hint.BtnOpenAudio->y());
+    }
+    EXPECT_LT(hint.Label1->geometry().bottom(), hint.Label2->y());
+    EXPECT_LE(hint.BtnRecord->geometry().bottom(), hint.height());
 }
 
 TEST_F(RecordDialogTest, AcceptedNoAudioPromptRecordsWithoutSound) {
