@@ -3,6 +3,7 @@
 #include "media/frame_canvas.h"
 
 #include <QTimer>
+#include <utility>
 
 TRecordingSession::TRecordingSession(QObject* parent)
     : QObject(parent), FJob(std::make_unique<TRecordingJob>()) {
@@ -33,6 +34,11 @@ void TRecordingSession::BindJobEvents() {
     };
     job.OnBorderVisible = [this](bool visible) { Q_EMIT BorderVisibilityWanted(visible); };
     job.OnBorderMove = [this](int left, int top) { Q_EMIT BorderMoved(left, top); };
+    // Nothing is left to record: the recording ends as if stopped, and the end says why.
+    job.OnFollowedWindowGone = [this] {
+        FWindowClosed = true;
+        PostStop();
+    };
     // Camera pictures come on the encoder's thread: a copy goes to the UI thread; the recorded
     // picture stays as it is. A picture not shown yet is replaced by the newer one.
     job.OnVideoInputHook = [this](THookInfo& hookInfo) {
@@ -52,6 +58,7 @@ void TRecordingSession::EnterPhase(TRecordingPhase phase) {
 void TRecordingSession::RaiseEnd(TRecordingEnd end) {
     end.FileName = FRequest.OutputFileName;
     end.Mode = FRequest.Mode;
+    end.WindowClosed = std::exchange(FWindowClosed, false);
     Q_EMIT Ended(end);
 }
 

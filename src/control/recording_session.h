@@ -22,6 +22,8 @@ struct TRecordingEnd {
     TRecordMode Mode = TRecordMode::Area;
     // The frame log's marks when the store folder switched it on (frame_log.h).
     std::optional<QByteArray> FrameLog;
+    // The recorded window was closed, which stopped the recording.
+    bool WindowClosed = false;
 
     bool Succeeded() const { return Started && ErrorText.isEmpty(); }
 };
@@ -94,4 +96,5 @@ private:
     TRecordingState FState;
     TRecordingRequest FRequest;
     TPreviewPictureMailbox FCameraPictures;
+    bool FWindowClosed = false; // the recorded window was closed: the recording stopped
 };

@@ -12,15 +12,27 @@ void TFrameComposer::SetCaptureMovedHandler(TCaptureMovedHandler handler) {
     FCaptureMoved = std::move(handler);
 }
 
+void TFrameComposer::SetWindowGoneHandler(TWindowGoneHandler handler) {
+    FWindowGone = std::move(handler);
+}
+
 void TFrameComposer::AddOverlayStep(TOverlayStep step) {
     FOverlaySteps.push_back(std::move(step));
 }
 
 void TFrameComposer::FollowWindow() {
     TScreenRect rect;
-    if (!FGrabber || FGeometry.FollowWindowHandle == NoWindow ||
-        !FGrabber->WindowRect(FGeometry.FollowWindowHandle, rect))
-        return; // gone: keep grabbing the last place
+    if (!FGrabber || FGeometry.FollowWindowHandle == NoWindow)
+        return;
+    if (!FGrabber->IsWindow(FGeometry.FollowWindowHandle)) {
+        // Gone: the last place is grabbed until the owner stops, and it is told once.
+        FGeometry.FollowWindowHandle = NoWindow;
+        if (FWindowGone)
+            FWindowGone();
+        return;
+    }
+    if (!FGrabber->WindowRect(FGeometry.FollowWindowHandle, rect))
+        return;
     FGeometry.CaptureLeft = rect.Left;
     FGeometry.CaptureTop = rect.Top;
     if (rect.Left != FNotifiedLeft || rect.Top != FNotifiedTop) {

@@ -21,6 +21,9 @@ public:
     // Called on the encoder thread when the followed window has moved, with the new capture
     // position. It must not block: hand the work (moving the record border) to the UI thread.
     using TCaptureMovedHandler = std::function<void(int captureLeft, int captureTop)>;
+    // Called once on the encoder thread when the followed window no longer exists; likewise
+    // it must not block.
+    using TWindowGoneHandler = std::function<void()>;
 
     // Any thread, before the first frame. Without a grabber the pictures stay black.
     TFrameComposer(std::unique_ptr<IScreenGrabber> grabber, const TCaptureGeometry& geometry,
@@ -28,6 +31,7 @@ public:
 
     // Any thread, before the first frame.
     void SetCaptureMovedHandler(TCaptureMovedHandler handler);
+    void SetWindowGoneHandler(TWindowGoneHandler handler);
     void AddOverlayStep(TOverlayStep step);
 
     // Encoder thread: paints the whole canvas (normally FrameWidth by FrameHeight; a picture
@@ -47,6 +51,7 @@ private:
     TCaptureGeometry FGeometry;
     bool FCaptureCursor;
     TCaptureMovedHandler FCaptureMoved;
+    TWindowGoneHandler FWindowGone;
     std::vector<TOverlayStep> FOverlaySteps;
     int FNotifiedLeft;
     int FNotifiedTop;

@@ -308,7 +308,8 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     if (d.TestTimeLimit > 0)
         d.Limits.MaxRecordTime = d.TestTimeLimit;
 
-    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType, ExtraVideoEncoder(r.VideoType, r.VideoCodec)))
+    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType,
+                               ExtraVideoEncoder(r.VideoType, r.VideoCodec)))
         return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
 
     // The frame input is one of the encoder's own devices: nothing to register.
@@ -341,6 +342,8 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     // The frame handler's parts for this recording.
     if (screen) {
         d.Pacer = std::make_unique<TFramePacer>(r.FrameRate, d.FrameLogEnabled, d.Clock);
+        // A screen cast's stream is the window itself: the portal ends it, not a lookup.
+        const bool watchesWindow = grabber && !grabber->IsScreenCast();
         d.Composer =
             std::make_unique<TFrameComposer>(std::move(grabber), d.Geometry, r.CursorCapture);
         d.Composer->SetCaptureMovedHandler([&d](int captureLeft, int captureTop) {
@@ -349,6 +352,13 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
                     d.Owner.OnBorderMove(left, top);
             });
         });
+        if (watchesWindow)
+            d.Composer->SetWindowGoneHandler([&d] {
+                d.Raise([&d] {
+                    if (d.Owner.OnFollowedWindowGone)
+                        d.Owner.OnFollowedWindowGone();
+                });
+            });
         TWatermarkPainter::TSource source = r.WatermarkSource;
         if (!source)
             source = [fixed = r.Watermark] { return fixed; };

@@ -144,6 +144,8 @@ public:
     std::function<void(bool visible)> OnBorderVisible;
     // The followed window moved; the border's new top-left (CaptureLeft - 2, CaptureTop - 2).
     std::function<void(int left, int top)> OnBorderMove;
+    // The followed window of a window recording was closed; raised once.
+    std::function<void()> OnFollowedWindowGone;
     // Encoder task thread (a hook, not an event), camera recordings: every decoded camera
     // picture, locked for the call; for the preview; leave it unchanged and do not block.
     std::function<void(THookInfo& hookInfo)> OnVideoInputHook;

@@ -345,6 +345,27 @@ TEST_F(ToolBarRecordingTest, FailedStartShowsItsErrorAndStaysReady) {
     EXPECT_EQ(FSpy->Ends.size(), 1u);
 }
 
+// A recorded window that is closed ends its recording as a stop does, with a whole file and
+// the reason in the end report.
+TEST_F(ToolBarRecordingTest, ClosingTheRecordedWindowStopsTheRecording) {
+    auto grabber = CreateScreenGrabber();
+    auto target = std::make_unique<TQuadrantWindow>(QRect(300, 300, 320, 240));
+    ASSERT_TRUE(target->ShowAndWait(*grabber));
+    Options().RecordWindowHandle = int32_t(target->Handle());
+    TRecordingRequest request = Request(TRecordMode::Window);
+    request.Capture = TScreenRect{300, 300, 320, 240};
+    FSession->Start(request);
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
+    ASSERT_TRUE(WaitUntil([&] { return FBar->LabelTime->text().startsWith(u"00:00:01"_s); }));
+    target.reset();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(FSpy->Ends.size(), 1u);
+    EXPECT_TRUE(FSpy->Ends[0].Succeeded()) << ErrorList();
+    EXPECT_TRUE(FSpy->Ends[0].WindowClosed);
+    EXPECT_FALSE(FBorder->isVisible());
+    EXPECT_GE(CountVideoFrames(FFileName), 10);
+}
+
 // Window mode: the border follows the window; full screen: the border stays hidden, the
 // toolbar out of sight, and the end releases the hotkeys.
 TEST_F(ToolBarRecordingTest, WindowAndFullScreenModes) {
