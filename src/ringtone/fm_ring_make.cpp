@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -216,17 +217,18 @@ TFmRingMake::TFmRingMake(QString libAVDir, QWidget* parent)
     connect(TrackBar1, &QSlider::valueChanged, this, &TFmRingMake::TrackBar1Change);
     // A drag seeks when the thumb is let go.
     connect(TrackBar1, &QSlider::sliderReleased, this, &TFmRingMake::TrackBar1Change);
-    // A change made by the user (typed, or set: a set value does not pass through the text's
-    // notice) runs its rule right after the field has taken it: a field set again from inside
-    // its own change notice would be set back by the spin edit. Changes the window makes
-    // itself run no rule.
+    // A change made by the user runs its rule once the value is complete: a number typed
+    // when the field is left or Enter is pressed (a rule per keystroke would turn the "1" of
+    // "12" into the start), a step of the arrows or a set value at once. The rule runs right
+    // after the field has taken the value: a field set again from inside its own change notice
+    // would be set back by the spin edit. Changes the window makes itself run no rule.
     auto onChange = [this](TSpinEdit* ASpin, void (TFmRingMake::*ARule)()) {
-        auto schedule = [this, ARule] {
+        ASpin->setKeyboardTracking(false);
+        ASpin->installEventFilter(this);
+        connect(ASpin, &QSpinBox::valueChanged, this, [this, ARule] {
             if (!FSpinEditChanging && !FRuleRunning)
                 QMetaObject::invokeMethod(this, ARule, Qt::QueuedConnection);
-        };
-        connect(ASpin, &TSpinEdit::Change, this, schedule);
-        connect(ASpin, &QSpinBox::valueChanged, this, schedule);
+        });
     };
     for (TSpinEdit* s : {SpinEditStartMin, SpinEditStartSec, SpinEditStartMSec})
         onChange(s, &TFmRingMake::SpinEditStartChange);
@@ -458,6 +460,22 @@ void TFmRingMake::SpinEditEndChange() {
     if (after.End != before.End)
         SetEndTime(after.End);
     ShowSegment(after.Start, after.End);
+}
+
+bool TFmRingMake::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool start = watched == SpinEditStartMin || watched == SpinEditStartSec ||
+                           watched == SpinEditStartMSec;
+        const bool end =
+            watched == SpinEditEndMin || watched == SpinEditEndSec || watched == SpinEditEndMSec;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (start || end) &&
+            !FSpinEditChanging && !FRuleRunning)
+            QMetaObject::invokeMethod(
+                this, start ? &TFmRingMake::SpinEditStartChange : &TFmRingMake::SpinEditEndChange,
+                Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFmRingMake::BtnSetStartTimeClick() {

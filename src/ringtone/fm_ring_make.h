@@ -106,6 +106,10 @@ public:
     // Closing ends playback and the cut before the window goes.
     void done(int r) override;
 
+protected:
+    // Enter in a time field applies its rule.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString FLibAVDir;
     // The player plays (not paused or stopped); the segment plays on its own.

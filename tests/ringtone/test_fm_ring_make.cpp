@@ -241,7 +241,7 @@ TEST_F(RingMakeTest, AFileThatDoesNotOpenKeepsThePreviousState) {
     EXPECT_EQ(W->EditAudioRing->text(), bad);
 }
 
-// Each field change applies its rule at once.
+// A set value applies its rule at once, a typed one when it is complete.
 TEST_F(RingMakeTest, ChangeRulesThroughTheFields) {
     Load(Long, 200 * Second);
     W->FFPlayer1->Pause();
@@ -252,13 +252,39 @@ TEST_F(RingMakeTest, ChangeRulesThroughTheFields) {
     EXPECT_EQ(W->EndTime(), 1 * Minute);
     EXPECT_EQ(W->StartTime(), 1 * Minute);
 
-    // The same typed into the field.
-    W->SetEndTime(2 * Minute);
+    // The same typed into the field: the rule waits until the number is complete, when the
+    // field is left or Enter is pressed.
+    W->show();
+    W->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+    for (const bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "left");
+        W->SetEndTime(2 * Minute);
+        Settle();
+        W->SpinEditEndMin->setFocus();
+        W->SpinEditEndMin->Edit()->selectAll();
+        QTest::keyClicks(W->SpinEditEndMin, "0");
+        Settle();
+        EXPECT_EQ(W->EndTime(), 0);
+        if (byEnter)
+            QTest::keyClick(W->SpinEditEndMin, Qt::Key_Return);
+        else
+            W->SpinEditEndSec->setFocus();
+        Settle();
+        EXPECT_EQ(W->EndTime(), 1 * Minute);
+    }
+    // A number of two digits whose first is below the start is not cut short.
+    W->SetStartTime(5 * Second);
+    W->SetEndTime(9 * Second);
     Settle();
-    W->SpinEditEndMin->Edit()->selectAll();
-    QTest::keyClicks(W->SpinEditEndMin->Edit(), "0");
+    W->SpinEditEndSec->setFocus();
+    W->SpinEditEndSec->Edit()->selectAll();
+    QTest::keyClicks(W->SpinEditEndSec, "12");
     Settle();
-    EXPECT_EQ(W->EndTime(), 1 * Minute);
+    W->SpinEditEndMSec->setFocus();
+    Settle();
+    EXPECT_EQ(W->EndTime(), 12 * Second);
+    EXPECT_EQ(W->StartTime(), 5 * Second);
 
     W->SetStartTime(1 * Minute);
     W->SetEndTime(2 * Minute);
