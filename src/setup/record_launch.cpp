@@ -119,6 +119,10 @@ bool TLaunch::RunDialog(TFmRecordDialog& dialog, TRecordMode mode) const {
         settings.VideoDevices.clear();
         settings.AudioDevices.clear();
     }
+    // Modal to the main window only: the area frame, a window of its own, is dragged while the
+    // area dialog is open.
+    if (mode == TRecordMode::Area && dialog.parentWidget())
+        dialog.setWindowModality(Qt::WindowModal);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -8,6 +8,7 @@
 #include "control/fm_tool_bar.h"
 #include "control/recording_session.h"
 #include "engine/recording_job.h"
+#include "foreign_window.h"
 #include "lang/apply_language.h"
 #include "media/media_test_support.h"
 #include "options/options.h"
@@ -176,6 +177,28 @@ TEST_F(RecordLaunchTest, RecordAreaFromTheMainWindow) {
     RecordThenStop();
     EXPECT_EQ(RecordedSize(), QSize(320, 240));
     EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
+}
+
+// While the area dialog is open, the frame is dragged with the pointer (through the X server,
+// as a user does) and the dialog's fields follow it.
+TEST_F(RecordLaunchTest, TheFrameIsDraggedWhileTheAreaDialogIsOpen) {
+    Options().AreaLeft = 600;
+    Options().AreaTop = 400;
+    Options().AreaWidth = 320;
+    Options().AreaHeight = 240;
+    QPoint seen;
+    TModalAnswers<TFmRecordAreaTip> dialogs([&](TFmRecordAreaTip& dialog) {
+        QTest::qWait(300); // the frame is shown
+        // From a point on the frame's ring, 100 pixels right and 50 down.
+        Xdo({"mousemove", "598", "500", "mousedown", "1", "mousemove", "650", "520", "mousemove",
+             "698", "550", "mouseup", "1"});
+        WaitUntil([&] { return dialog.SpinEditLeft->Value() != 600; }, 3000);
+        seen = QPoint(dialog.SpinEditLeft->Value(), dialog.SpinEditTop->Value());
+        dialog.BtnCancel->click();
+    });
+    QTest::mouseClick(FMain->BtnRecordArea, Qt::LeftButton);
+    ASSERT_EQ(dialogs.Count, 1);
+    EXPECT_EQ(seen, QPoint(700, 450));
 }
 
 // An image watermark whose file does not decode: the user is told once, naming the file,
