@@ -348,6 +348,8 @@ void TFmRingMake::BtnAudioRingClick() {
     FFPlayer1->AudioDriver.clear();
     FFPlayer1->VideoDriver.clear();
     if (!FFPlayer1->Open(file, reinterpret_cast<uintptr_t>(PanelPlay), false)) {
+        // The player has let the earlier file go: its timeline and buttons would do nothing.
+        ForgetAudioFile();
         Warn(this, FFPlayer1->LastErrMsg());
         return;
     }
@@ -358,7 +360,22 @@ void TFmRingMake::BtnAudioRingClick() {
     Labelfilesize2->setText(QStringLiteral("0 KB"));
 }
 
+void TFmRingMake::ForgetAudioFile() {
+    FDuration = 0;
+    FDurationStr = RingTimeText(0);
+    LabelPlayTime->setText(QStringLiteral("00:00:00.000 / ") + FDurationStr);
+    FTrackChanging = true;
+    TrackBar1->setValue(0);
+    TrackBar1->SetShowSelRange(false);
+    FTrackChanging = false;
+    SetPlaying(false);
+    SetEnabledSet(false);
+    BtnTestRing->setEnabled(false);
+    BtnMakeRing->setEnabled(false);
+}
+
 void TFmRingMake::FFPlayer1FileOpen(int64_t ADuration) {
+    FPlayedToEnd = false;
     FDuration = ADuration;
     FDurationStr = RingTimeText(ADuration);
     LabelPlayTime->setText(QStringLiteral("00:00:00.000 / ") + FDurationStr);
@@ -403,6 +420,7 @@ void TFmRingMake::FFPlayer1State(TPlayState AState) {
     switch (AState) {
     case TPlayState::Play:
     case TPlayState::Resume:
+        FPlayedToEnd = false;
         SetPlaying(true);
         break;
     case TPlayState::Pause:
@@ -411,6 +429,7 @@ void TFmRingMake::FFPlayer1State(TPlayState AState) {
         SetPlaying(false);
         break;
     case TPlayState::End:
+        FPlayedToEnd = true;
         SetPlaying(false);
         FFPlayer1->Stop(false);
         FFPlayer1->Seek(0, TFFPlayer::SeekBackward | TFFPlayer::SeekAnyFrame, false);
@@ -432,6 +451,7 @@ void TFmRingMake::BtnPlayAudioClick() {
 void TFmRingMake::TrackBar1Change() {
     if (FTrackChanging || PrimaryButtonDown() || TrackBar1->isSliderDown())
         return;
+    FPlayedToEnd = false;
     FFPlayer1->Seek(BarTime(TrackBar1->value(), TrackBar1->maximum(), FDuration), 0, false);
 }
 
@@ -488,7 +508,8 @@ void TFmRingMake::BtnSetStartTimeClick() {
 }
 
 void TFmRingMake::BtnSetEndTimeClick() {
-    const TRingSegment s = CaptureEnd({StartTime(), EndTime()}, FFPlayer1->CurrentPTS(), FDuration);
+    const int64_t position = FPlayedToEnd ? FDuration : FFPlayer1->CurrentPTS();
+    const TRingSegment s = CaptureEnd({StartTime(), EndTime()}, position, FDuration);
     SetEndTime(s.End);
     SetStartTime(s.Start);
     SpinEditStartChange();

@@ -92,6 +92,8 @@ public:
     void FFPlayer1SoundOff(const QString& AReason);
     void BtnPlayAudioClick();
     void TrackBar1Change();
+    // Back to the state without an audio file, after one failed to open.
+    void ForgetAudioFile();
     void SpinEditStartChange();
     void SpinEditEndChange();
     void BtnSetStartTimeClick();
@@ -114,6 +116,9 @@ private:
     QString FLibAVDir;
     // The player plays (not paused or stopped); the segment plays on its own.
     bool FPlaying = false;
+    // Playback ran to the end of the file (the player rewound to its start) and nothing has
+    // moved it since: a captured end is the file's end.
+    bool FPlayedToEnd = false;
     bool FListeningTest = false;
 
     void SetPlaying(bool APlaying);

@@ -219,7 +219,9 @@ TEST_F(RingMakeTest, OpeningAFileFillsTheFieldsAndPlays) {
     ASSERT_TRUE(WaitFor([&] { return W->BtnPlayAudio->text() == u"播放"_s; }, 2000));
 }
 
-TEST_F(RingMakeTest, AFileThatDoesNotOpenKeepsThePreviousState) {
+// The player lets the earlier file go when another fails to open: nothing of it stays on
+// screen to be played or cut.
+TEST_F(RingMakeTest, AFileThatDoesNotOpenLeavesNoFileLoaded) {
     Load(Long, 200 * Second);
     const QString bad = Dir->filePath("bad.mp3");
     QFile f(bad);
@@ -233,8 +235,11 @@ TEST_F(RingMakeTest, AFileThatDoesNotOpenKeepsThePreviousState) {
     EXPECT_EQ(Boxes[0].Icon, QMessageBox::Warning);
     EXPECT_TRUE(Boxes[0].Text.contains(bad)) << Boxes[0].Text.toStdString();
     EXPECT_EQ(W->EditAudioRing->text(), bad);
-    EXPECT_TRUE(SetEnabled(true));
-    EXPECT_EQ(W->Duration(), 200 * Second);
+    EXPECT_TRUE(SetEnabled(false));
+    EXPECT_FALSE(W->BtnTestRing->isEnabled());
+    EXPECT_FALSE(W->BtnMakeRing->isEnabled());
+    EXPECT_EQ(W->Duration(), 0);
+    EXPECT_EQ(W->TrackBar1->value(), 0);
     // Cancelling the open dialog changes nothing.
     AudioChoice.clear();
     W->BtnAudioRingClick();
@@ -382,6 +387,25 @@ TEST_F(RingMakeTest, ListeningTestEndsAtTheEndOfTheFile) {
     ASSERT_TRUE(WaitFor([&] { return !W->ListeningTestRunning(); }, 8000));
     EXPECT_TRUE(SetEnabled(true));
     EXPECT_EQ(W->BtnPlayAudio->text(), u"播放"_s);
+}
+
+// After playback ran to the end (the player rewinds), the captured end is the file's end and
+// the start stays; once the position is moved again, the position counts.
+TEST_F(RingMakeTest, CaptureEndAfterTheEndOfPlaybackTakesTheFilesEnd) {
+    Load(Long, 200 * Second);
+    W->SetStartTime(30 * Second);
+    W->SetEndTime(1 * Minute);
+    W->FFPlayer1State(TPlayState::End);
+    ASSERT_TRUE(WaitFor([&] { return W->FFPlayer1->CurrentPTS() == 0; }, 3000));
+    W->BtnSetEndTimeClick();
+    EXPECT_EQ(W->EndTime(), 200 * Second);
+    EXPECT_EQ(W->StartTime(), 30 * Second);
+
+    W->FFPlayer1->Pause();
+    W->TrackBar1->setValue(W->TrackBar1->maximum() / 2);
+    ASSERT_TRUE(WaitFor([&] { return W->FFPlayer1->CurrentPTS() > 0; }, 3000));
+    W->BtnSetEndTimeClick();
+    EXPECT_LT(W->EndTime(), 200 * Second);
 }
 
 // The end of the file alone ends it, whatever the position reports said.
