@@ -5,6 +5,7 @@
 #include "engine/frame_pacer.h"
 #include "engine/recording_notes.h"
 #include "engine/watermark_painter.h"
+#include "lang/message_texts.h"
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
 #include "media/frame_canvas.h"
@@ -494,6 +495,6 @@ QString TRecordingJob::ErrorText(int code, const QString& message) {
     case RecordingNamedAudioFailed:
         return text;
     default:
-        return text + u' ' + message;
+        return text + u' ' + InterfaceMessage(message);
     }
 }

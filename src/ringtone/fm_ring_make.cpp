@@ -1,5 +1,6 @@
 #include "ringtone/fm_ring_make.h"
 
+#include "lang/message_texts.h"
 #include "ringtone/ring_make_rules.h"
 #include "ringtone/ring_track_bar.h"
 #include "widgets/desktop_open.h"
@@ -350,7 +351,7 @@ void TFmRingMake::BtnAudioRingClick() {
     if (!FFPlayer1->Open(file, reinterpret_cast<uintptr_t>(PanelPlay), false)) {
         // The player has let the earlier file go: its timeline and buttons would do nothing.
         ForgetAudioFile();
-        Warn(this, FFPlayer1->LastErrMsg());
+        Warn(this, InterfaceMessage(FFPlayer1->LastErrMsg()));
         return;
     }
     SetEnabledSet(true);
@@ -556,13 +557,13 @@ void TFmRingMake::BtnMakeRingClick() {
     }
     LOutFileName = out;
     if (!FFEncoder1->LoadAVLib(FLibAVDir, QStringLiteral("MP3"))) {
-        Warn(this, FFEncoder1->LastErrMsg());
+        Warn(this, InterfaceMessage(FFEncoder1->LastErrMsg()));
         return;
     }
     FFEncoder1->ClearTasks();
     const int task = FFEncoder1->AddTask(audio, TInputOptions());
     if (task < 0) {
-        Warn(this, FFEncoder1->LastErrMsg());
+        Warn(this, InterfaceMessage(FFEncoder1->LastErrMsg()));
         return;
     }
     const int64_t start = StartTime();
@@ -590,7 +591,7 @@ void TFmRingMake::BtnMakeRingClick() {
         BtnMakeRing->setEnabled(true);
         BtnStopRing->setEnabled(false);
         RemovePart();
-        Warn(this, FFEncoder1->LastErrMsg());
+        Warn(this, InterfaceMessage(FFEncoder1->LastErrMsg()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/frame_log.h"
 #include "engine/recording_job.h"
 #include "engine/recording_request.h"
+#include "lang/message_texts.h"
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
 #include "media/media_test_support.h"
@@ -494,7 +495,8 @@ TEST_F(RecordingJob, FailedStartsShowTheirCodeAndLeaveNothingBehind) {
         if (c.message) {
             EXPECT_TRUE(e.Text.startsWith(c.text)) << e.Text.toStdString();
             EXPECT_FALSE(e.EncoderMessage.isEmpty());
-            EXPECT_EQ(e.Text, c.text + e.EncoderMessage);
+            // The message as the interface shows it (a known one in Chinese).
+            EXPECT_EQ(e.Text, c.text + InterfaceMessage(e.EncoderMessage));
         } else {
             EXPECT_EQ(e.Text, c.text);
         }
