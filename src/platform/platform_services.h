@@ -15,7 +15,7 @@ struct TPlatformServices {
     IFileManager* FileManager = nullptr;
     ICaptureDevices* CaptureDevices = nullptr;
     TScreenGrabberFactory ScreenGrabber{}; // returns nullptr when no display opens
-    TGlobalHotkeysFactory GlobalHotkeys{}; // likewise
+    TGlobalHotkeysFactory GlobalHotkeys{}; // likewise, and in a Wayland session
     TPointerGrabFactory PointerGrab{};     // likewise
 };
 

@@ -29,6 +29,13 @@ std::unique_ptr<IScreenGrabber> CreateSessionScreenGrabber(const TScreenGrabberS
     return OpenX11<IScreenGrabber, X11ScreenGrabber>(ASettings);
 }
 
+// Under Wayland an X11 grab through XWayland would see only the keys typed into X11 programs.
+std::unique_ptr<IGlobalHotkeys> CreateSessionGlobalHotkeys() {
+    if (CurrentSessionType() == TSessionType::Wayland)
+        return nullptr;
+    return OpenX11<IGlobalHotkeys, X11GlobalHotkeys>();
+}
+
 } // namespace
 
 const TPlatformServices& NativePlatformServices() {
@@ -40,7 +47,7 @@ const TPlatformServices& NativePlatformServices() {
         &fileManager,
         &captureDevices,
         &CreateSessionScreenGrabber,
-        &OpenX11<IGlobalHotkeys, X11GlobalHotkeys>,
+        &CreateSessionGlobalHotkeys,
         &OpenX11<IPointerGrab, X11PointerGrab>,
     };
     return services;
