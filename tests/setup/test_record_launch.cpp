@@ -197,6 +197,7 @@ TEST_F(RecordLaunchTest, RecordFullScreenWhereTheDesktopBindsTheKeysTellsHowOnce
         EXPECT_TRUE(FClaims.Log.isEmpty());
         RecordThenStop();
         FCompleted = 0;
+        FSeen.clear(); // the next completion window may take the freed one's address
         QFile::remove(FSession->LastFileName());
     }
 }
