@@ -4,6 +4,7 @@
 #include "app/program_arguments.h"
 #include "app/qt_translations.h"
 #include "app/recording_recovery.h"
+#include "app/recording_shortcuts.h"
 #include "app/single_instance.h"
 #include "control/recording_session.h"
 #include "widgets/message_box.h"
@@ -85,6 +86,8 @@ int main(int argc, char* argv[]) {
                      [&session] { session.TogglePause(); });
     QObject::connect(&instance, &TSingleInstance::StopRequested, &session,
                      [&session] { session.Stop(); });
+    // Where the desktop binds keys for programs (GlobalShortcuts portal), the same commands.
+    const std::unique_ptr<IDesktopShortcuts> desktopKeys = BindRecordingShortcuts(session);
     main.show();
     TRecordingRecovery recovery;
     recovery.Start(&main);

@@ -4,6 +4,7 @@
 // recording from the main window and the full-screen dialog; second starts of the program
 // pause, resume and stop it; the completion window follows; the file has the monitor's size.
 #include "media/media_test_support.h"
+#include "platform/wayland/portal_global_shortcuts.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -200,6 +201,12 @@ TEST_F(WaylandProgramTest, FullScreenStartPauseAndStopFromSecondStarts) {
     // About 4 s recorded; the 3 s paused between the toggles are not in it.
     EXPECT_GT(probe.Duration(), 3.0);
     EXPECT_LT(probe.Duration(), double(wallMs) / 1000.0 - 2.0);
+}
+
+// The kit's portal (xdg-desktop-portal-wlr) has no GlobalShortcuts: its absence is seen, and
+// the program relies on the bound commands alone.
+TEST_F(WaylandProgramTest, TheSessionOffersNoGlobalShortcutsPortal) {
+    EXPECT_FALSE(TPortalGlobalShortcuts::Offered());
 }
 
 // Without a running copy the commands say so and start nothing.

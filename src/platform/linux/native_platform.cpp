@@ -6,6 +6,7 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/platform_services.h"
 #include "platform/session_type.h"
+#include "platform/wayland/portal_global_shortcuts.h"
 #include "platform/wayland/wayland_screen_grabber.h"
 // Qt's headers before Xlib's, whose macros (Bool, Status) break them.
 #include "platform/x11/x11_pointer_grab.h"
@@ -36,6 +37,13 @@ std::unique_ptr<IGlobalHotkeys> CreateSessionGlobalHotkeys() {
     return OpenX11<IGlobalHotkeys, X11GlobalHotkeys>();
 }
 
+// Only a Wayland portal binds keys for programs; X11 programs take them themselves.
+std::unique_ptr<IDesktopShortcuts> CreateSessionDesktopShortcuts() {
+    if (CurrentSessionType() != TSessionType::Wayland || !TPortalGlobalShortcuts::Offered())
+        return nullptr;
+    return std::make_unique<TPortalGlobalShortcuts>();
+}
+
 } // namespace
 
 const TPlatformServices& NativePlatformServices() {
@@ -49,6 +57,7 @@ const TPlatformServices& NativePlatformServices() {
         &CreateSessionScreenGrabber,
         &CreateSessionGlobalHotkeys,
         &OpenX11<IPointerGrab, X11PointerGrab>,
+        &CreateSessionDesktopShortcuts,
     };
     return services;
 }
