@@ -70,8 +70,7 @@ void TSingleInstance::AcceptConnection() {
                 return;
             }
             const QByteArray request = socket->readLine(kMaxRequest);
-            const bool known =
-                request == kActivate || request == kTogglePause || request == kStop;
+            const bool known = request == kActivate || request == kTogglePause || request == kStop;
             if (known) {
                 // Acknowledged first: the handlers may open a modal window.
                 socket->write(kDone);

@@ -274,8 +274,7 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         grabber = CreateScreenGrabber(ScreenGrabberSettingsOfUser());
         // A screen cast opens here, one per recording; the desktop may ask the user first.
         QString captureError;
-        if (grabber &&
-            !grabber->StartCapture(CaptureStartOf(r), captureError))
+        if (grabber && !grabber->StartCapture(CaptureStartOf(r), captureError))
             return d.Fail(RecordingFrameTaskFailed, captureError);
     }
     if (screen) {
@@ -312,7 +311,8 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     if (d.TestTimeLimit > 0)
         d.Limits.MaxRecordTime = d.TestTimeLimit;
 
-    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType, ExtraVideoEncoder(r.VideoType, r.VideoCodec)))
+    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType,
+                               ExtraVideoEncoder(r.VideoType, r.VideoCodec)))
         return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
 
     // The frame input is one of the encoder's own devices: nothing to register.

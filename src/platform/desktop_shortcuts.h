@@ -7,9 +7,9 @@
 
 // One action of the program that the desktop may bind to a key of the user's choice.
 struct TDesktopShortcut {
-    QString Id;             // stable: the desktop keeps the user's key under it
-    QString Description;    // shown in the desktop's shortcut settings
-    QString PreferredKey;   // a suggestion in the desktop's trigger syntax ("F9"); may be empty
+    QString Id;           // stable: the desktop keeps the user's key under it
+    QString Description;  // shown in the desktop's shortcut settings
+    QString PreferredKey; // a suggestion in the desktop's trigger syntax ("F1"); may be empty
 };
 
 // Keys the desktop itself binds to named actions of the program (Wayland's GlobalShortcuts

@@ -15,9 +15,9 @@ struct TPlatformServices {
     IFileSystem* FileSystem = nullptr;
     IFileManager* FileManager = nullptr;
     ICaptureDevices* CaptureDevices = nullptr;
-    TScreenGrabberFactory ScreenGrabber{}; // returns nullptr when no display opens
-    TGlobalHotkeysFactory GlobalHotkeys{}; // likewise, and in a Wayland session
-    TPointerGrabFactory PointerGrab{};     // likewise
+    TScreenGrabberFactory ScreenGrabber{};       // returns nullptr when no display opens
+    TGlobalHotkeysFactory GlobalHotkeys{};       // likewise, and in a Wayland session
+    TPointerGrabFactory PointerGrab{};           // likewise
     TDesktopShortcutsFactory DesktopShortcuts{}; // nullptr where the desktop binds none
 };
 

@@ -47,8 +47,8 @@ protected:
     // Send from another thread (it blocks) while this one serves the running copy's events.
     TInstanceAnswer SendServed(const TSingleInstance& later, TInstanceRequest request,
                                int timeoutMs) {
-        auto answer = std::async(std::launch::async,
-                                 [&] { return later.Send(request, timeoutMs); });
+        auto answer =
+            std::async(std::launch::async, [&] { return later.Send(request, timeoutMs); });
         while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             QTest::qWait(10);
         return answer.get();

@@ -57,9 +57,8 @@ TEST_F(RecordingShortcutsTest, PressesPauseResumeAndStopTheSession) {
 }
 
 TEST_F(RecordingShortcutsTest, NothingWhereTheDesktopBindsNoKeys) {
-    InstallPlatformFakesForTesting({.DesktopShortcuts = [] {
-        return std::unique_ptr<IDesktopShortcuts>();
-    }});
+    InstallPlatformFakesForTesting(
+        {.DesktopShortcuts = [] { return std::unique_ptr<IDesktopShortcuts>(); }});
     EXPECT_EQ(BindRecordingShortcuts(FSession), nullptr);
 }
 

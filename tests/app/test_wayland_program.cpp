@@ -111,8 +111,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(FStore));
         QFile ini(config + u"/Marowen/Marowen60.ini"_s);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[General]\r\nAudioDevices=None\r\nVideoType=MP4\r\nStoreDir=" +
-                  FStore.toUtf8() + "\r\n");
+        ini.write("[General]\r\nAudioDevices=None\r\nVideoType=MP4\r\nStoreDir=" + FStore.toUtf8() +
+                  "\r\n");
         ini.close();
         FEnv = QProcessEnvironment::systemEnvironment();
         FEnv.insert(u"XDG_CONFIG_HOME"_s, config);

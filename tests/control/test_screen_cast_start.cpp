@@ -123,8 +123,8 @@ protected:
     QString File() const { return FDir.filePath(u"cast.mp4"_s); }
     // A full-screen launch's request.
     bool Launch() {
-        TRecordingRequest request = BuildRecordingRequest(TRecordMode::FullScreen, Options(),
-                                                          Runtime());
+        TRecordingRequest request =
+            BuildRecordingRequest(TRecordMode::FullScreen, Options(), Runtime());
         request.OutputFileName = File();
         return FSession->Start(request);
     }

@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -52,7 +52,8 @@ public:
             if (args.value(0).toString() != kInterface || Version == 0)
                 connection.send(message.createErrorReply(QDBusError::UnknownInterface, u"no"_s));
             else
-                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(Version.load()))));
+                connection.send(
+                    message.createReply(QVariant::fromValue(QDBusVariant(Version.load()))));
             return true;
         }
         if (message.interface() != kInterface)
@@ -185,8 +186,8 @@ TEST_F(PortalGlobalShortcutsTest, BindsTheActionsAndPassesOnlyItsSessionsPresses
     TPortalGlobalShortcuts shortcuts(FProgram);
     QStringList pressed;
     shortcuts.SetActivatedHandler([&](const QString& id) { pressed.append(id); });
-    shortcuts.Bind({{u"toggle-pause"_s, u"Pause or resume"_s, u"F1"_s},
-                    {u"stop"_s, u"Stop"_s, QString()}});
+    shortcuts.Bind(
+        {{u"toggle-pause"_s, u"Pause or resume"_s, u"F1"_s}, {u"stop"_s, u"Stop"_s, QString()}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return FPortal->Bound().size() == 2; }, 5000));
     const auto bound = FPortal->Bound();
     const QString session = FPortal->Session();

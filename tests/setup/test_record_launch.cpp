@@ -190,9 +190,9 @@ TEST_F(RecordLaunchTest, RecordFullScreenWhereTheDesktopBindsTheKeysTellsHowOnce
         FMessages.clear();
         QTest::mouseClick(FMain->BtnRecordScreen, Qt::LeftButton);
         EXPECT_EQ(dialogs.Count, launch);
-        const qsizetype tellings = std::count_if(
-            FMessages.cbegin(), FMessages.cend(),
-            [](const QString& m) { return m.contains(u"marowen --toggle-pause"_s); });
+        const qsizetype tellings =
+            std::count_if(FMessages.cbegin(), FMessages.cend(),
+                          [](const QString& m) { return m.contains(u"marowen --toggle-pause"_s); });
         EXPECT_EQ(tellings, launch == 1 ? 1 : 0) << FMessages.join(u'\n').toStdString();
         EXPECT_TRUE(FClaims.Log.isEmpty());
         RecordThenStop();

@@ -9,8 +9,8 @@
 #include "platform/wayland/portal_global_shortcuts.h"
 #include "platform/wayland/wayland_screen_grabber.h"
 // Qt's headers before Xlib's, whose macros (Bool, Status) break them.
-#include "platform/x11/x11_pointer_grab.h"
 #include "platform/x11/x11_global_hotkeys.h"
+#include "platform/x11/x11_pointer_grab.h"
 #include "platform/x11/x11_screen_grabber.h"
 
 namespace {
@@ -24,7 +24,8 @@ std::unique_ptr<TInterface> OpenX11(TArgs&&... args) {
     return service;
 }
 
-std::unique_ptr<IScreenGrabber> CreateSessionScreenGrabber(const TScreenGrabberSettings& ASettings) {
+std::unique_ptr<IScreenGrabber>
+CreateSessionScreenGrabber(const TScreenGrabberSettings& ASettings) {
     if (CurrentSessionType() == TSessionType::Wayland)
         return std::make_unique<WaylandScreenGrabber>(ASettings);
     return OpenX11<IScreenGrabber, X11ScreenGrabber>(ASettings);

@@ -137,8 +137,8 @@ struct TPortalScreenCast::TImpl {
         Receiver->Cancel();
         std::lock_guard lock(PendingMutex);
         if (!PendingRequest.isEmpty())
-            Bus.send(QDBusMessage::createMethodCall(PortalService, PendingRequest,
-                                                    RequestInterface, QStringLiteral("Close")));
+            Bus.send(QDBusMessage::createMethodCall(PortalService, PendingRequest, RequestInterface,
+                                                    QStringLiteral("Close")));
     }
     void SetPending(const QString& path) {
         std::lock_guard lock(PendingMutex);
