@@ -1,7 +1,8 @@
 // A recording whose screen comes from a screen cast that the desktop must allow first: the
 // session opens it on a thread of its own, so the event loop keeps running while the desktop
 // asks; an answer starts the recording or ends the start with the reason; Stop and the
-// program's end withdraw the question.
+// program's end withdraw the question. Also which of the recording's windows show where the
+// desktop places every window (Wayland).
 #include "control/recording_session.h"
 #include "engine/recording_job.h"
 #include "media/media_test_support.h"
@@ -121,10 +122,11 @@ protected:
     }
 
     QString File() const { return FDir.filePath(u"cast.mp4"_s); }
-    // A full-screen launch's request.
-    bool Launch() {
-        TRecordingRequest request =
-            BuildRecordingRequest(TRecordMode::FullScreen, Options(), Runtime());
+    // A launch's request: full screen, or an area of the monitor.
+    bool Launch(TRecordMode mode = TRecordMode::FullScreen) {
+        TRecordingRequest request = BuildRecordingRequest(mode, Options(), Runtime());
+        if (mode == TRecordMode::Area)
+            request.Record = {16, 16, 160, 120};
         request.OutputFileName = File();
         return FSession->Start(request);
     }
@@ -209,6 +211,32 @@ TEST_F(ScreenCastStartTest, ARefusedOrStoppedStartEndsWithItsReasonAndNoFile) {
         EXPECT_FALSE(FSession->Running());
         EXPECT_EQ(FSession->Phase(), TRecordingPhase::Ready);
         EXPECT_FALSE(QFile::exists(File()));
+    }
+}
+
+// Where the desktop places the windows (Wayland), a full-screen recording shows no toolbar and
+// no recording shows the record border; an area recording keeps its toolbar.
+TEST_F(ScreenCastStartTest, WhereTheDesktopPlacesWindowsTheFullScreenToolbarAndBorderStayHidden) {
+    FWindows->Bar.SetDesktopPlacesWindows(true);
+    FQuestion.Answer(true);
+    struct TCase {
+        TRecordMode Mode;
+        bool ToolBarShown;
+    } const cases[] = {{TRecordMode::FullScreen, false}, {TRecordMode::Area, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        FSpy->Ends.clear();
+        QFile::remove(File());
+        ASSERT_TRUE(Launch(c.Mode));
+        ASSERT_TRUE(
+            WaitUntil([&] { return FSession->Phase() == TRecordingPhase::Recording; }, 10000));
+        // Past the first progress reports, which ask for the border in area mode.
+        QTest::qWait(1500);
+        EXPECT_EQ(FWindows->Bar.isVisible(), c.ToolBarShown);
+        EXPECT_FALSE(FWindows->Border.isVisible());
+        FSession->Stop();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(FSpy->Ends[0].Succeeded()) << FSpy->Ends[0].ErrorText.toStdString();
     }
 }
 
