@@ -43,6 +43,8 @@ public:
     // full-screen launch claims its keys there and the window gives them back.
     void UseHotkeyClaims(IHotkeyClaims* claims) { FRecordSetup.Hotkeys = claims; }
     IHotkeyClaims* HotkeyClaims() const { return FRecordSetup.Hotkeys; }
+    // Whether the desktop, not the program, binds the recording's keys (record_setup.h).
+    void UseKeysBoundInDesktop(bool bound) { FRecordSetup.KeysBoundInDesktop = bound; }
     // What its record dialogs are built with.
     const TRecordSetup& RecordSetup() const { return FRecordSetup; }
 

@@ -1,9 +1,12 @@
 #include "app/fm_main.h"
 #include "app/platform_hotkey_claims.h"
 #include "app/program.h"
+#include "app/program_arguments.h"
 #include "app/qt_translations.h"
 #include "app/recording_recovery.h"
+#include "app/recording_shortcuts.h"
 #include "app/single_instance.h"
+#include "control/recording_session.h"
 #include "widgets/message_box.h"
 
 #include <QApplication>
@@ -26,9 +29,33 @@ void PrintMessagesWhenAsked() {
     });
 }
 
+// `marowen --toggle-pause` / `marowen --stop`: the request goes to the running copy, nothing
+// opens (no display is needed). Exit status 0 when it took the request, 1 when none runs or
+// it did not answer, 2 for wrong arguments.
+int SendToRunningCopy(int argc, char* argv[], const TProgramArguments& arguments) {
+    QCoreApplication app(argc, argv);
+    if (!arguments.Error.isEmpty()) {
+        std::fputs((arguments.Error + u'\n').toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    const TSingleInstance instance(QString::fromLatin1(MainWindowClassName));
+    const QString failure = InstanceAnswerText(instance.Send(*arguments.Command, 5000));
+    if (failure.isEmpty())
+        return 0;
+    std::fputs((failure + u'\n').toLocal8Bit().constData(), stderr);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    const TProgramArguments arguments = ParseProgramArguments(given);
+    if (arguments.Command || !arguments.Error.isEmpty())
+        return SendToRunningCopy(argc, argv, arguments);
+
     QApplication app(argc, argv);
     InstallQtTranslations();
     // The program ends when the main window closes after the exit choice or the tray says so,
@@ -53,6 +80,14 @@ int main(int argc, char* argv[]) {
     InstallGlobalHotkeys(main);
     QObject::connect(&instance, &TSingleInstance::ActivateRequested, &main,
                      [&main] { main.BringToFront(); });
+    // Keys bound in the desktop's settings start `marowen --toggle-pause` / `marowen --stop`.
+    TRecordingSession& session = program.Session();
+    QObject::connect(&instance, &TSingleInstance::TogglePauseRequested, &session,
+                     [&session] { session.TogglePause(); });
+    QObject::connect(&instance, &TSingleInstance::StopRequested, &session,
+                     [&session] { session.Stop(); });
+    // Where the desktop binds keys for programs (GlobalShortcuts portal), the same commands.
+    const std::unique_ptr<IDesktopShortcuts> desktopKeys = BindRecordingShortcuts(session);
     main.show();
     TRecordingRecovery recovery;
     recovery.Start(&main);

@@ -2,6 +2,7 @@
 
 #include "app/fm_main.h"
 #include "app/hotkey_text.h"
+#include "platform/session_type.h"
 
 TPlatformHotkeyClaims::TPlatformHotkeyClaims(std::unique_ptr<IGlobalHotkeys> hotkeys)
     : FHotkeys(std::move(hotkeys)) {}
@@ -30,6 +31,8 @@ std::unique_ptr<TPlatformHotkeyClaims>& InstalledClaims() {
 
 void InstallGlobalHotkeys(TFmMain& main) {
     UninstallGlobalHotkeys(main);
+    // A Wayland desktop lets no program grab keys; its users bind our commands instead.
+    main.UseKeysBoundInDesktop(CurrentSessionType() == TSessionType::Wayland);
     std::unique_ptr<IGlobalHotkeys> hotkeys = CreateGlobalHotkeys();
     if (!hotkeys)
         return;

@@ -23,7 +23,7 @@ private:
 };
 
 // Gives `main` the platform's claims, with presses going to its MyHotKey; without a display
-// nothing can be claimed. UI thread.
+// nothing can be claimed; in a Wayland session the desktop binds the keys. UI thread.
 void InstallGlobalHotkeys(TFmMain& main);
 // Gives back every claimed key and takes the claims from `main`. UI thread.
 void UninstallGlobalHotkeys(TFmMain& main);

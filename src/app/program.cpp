@@ -5,6 +5,7 @@
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
 #include "control/recording_session.h"
+#include "platform/session_type.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection_tool.h"
 #include "setup/area_tool_wiring.h"
@@ -19,6 +20,7 @@ TProgram::TProgram() {
     FBorder = std::make_unique<TFmRecordBorder>();
     FPreview = std::make_unique<TFmCameraPreview>();
     FToolBar = std::make_unique<TFmToolBar>(*FSession, *FBorder, *FPreview);
+    FToolBar->SetDesktopPlacesWindows(CurrentSessionType() == TSessionType::Wayland);
     FWindowPicker = std::make_unique<TWindowPicker>(FMain->Settings(), *FAreaFrame, FMain.get());
     FSelectionOverlay = std::make_unique<TFmSelectArea>();
     FAreaSelection->Join(*FAreaFrame, *FSelectionOverlay);

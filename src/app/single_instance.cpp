@@ -12,6 +12,8 @@
 namespace {
 
 const QByteArray kActivate = "activate\n";
+const QByteArray kTogglePause = "toggle-pause\n";
+const QByteArray kStop = "stop\n";
 const QByteArray kDone = "ok\n";
 // A request line is short; anything longer is not ours.
 constexpr qint64 kMaxRequest = 64;
@@ -68,17 +70,38 @@ void TSingleInstance::AcceptConnection() {
                 return;
             }
             const QByteArray request = socket->readLine(kMaxRequest);
-            if (request == kActivate) {
-                Q_EMIT ActivateRequested();
+            const bool known = request == kActivate || request == kTogglePause || request == kStop;
+            if (known) {
+                // Acknowledged first: the handlers may open a modal window.
                 socket->write(kDone);
                 socket->flush();
             }
+            if (request == kActivate)
+                Q_EMIT ActivateRequested();
+            else if (request == kTogglePause)
+                Q_EMIT TogglePauseRequested();
+            else if (request == kStop)
+                Q_EMIT StopRequested();
             socket->disconnectFromServer();
         });
     }
 }
 
 bool TSingleInstance::AskPrimaryToActivate(int timeoutMs) {
+    return Send(TInstanceRequest::Activate, timeoutMs) == TInstanceAnswer::Done;
+}
+
+bool TSingleInstance::PrimaryHoldsLock() const {
+    QLockFile probe(FLockFileName);
+    probe.setStaleLockTime(0);
+    if (probe.tryLock(0)) {
+        probe.unlock();
+        return false;
+    }
+    return probe.error() == QLockFile::LockFailedError;
+}
+
+TInstanceAnswer TSingleInstance::Send(TInstanceRequest request, int timeoutMs) const {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     // The running copy takes the lock before it listens; when both started together it
@@ -87,17 +110,25 @@ bool TSingleInstance::AskPrimaryToActivate(int timeoutMs) {
         socket.connectToServer(FSocketName);
         if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
             break;
+        // An activation comes from a copy that lost the race for the lock: the winner
+        // will listen. A command asks nothing of a copy that does not run.
+        if (request != TInstanceRequest::Activate && !PrimaryHoldsLock())
+            return TInstanceAnswer::NoPrimary;
         if (deadline.hasExpired())
-            return false;
+            return TInstanceAnswer::NoAnswer;
         QThread::msleep(50);
     }
-    socket.write(kActivate);
+    const QByteArray line = request == TInstanceRequest::TogglePause ? kTogglePause
+                            : request == TInstanceRequest::Stop      ? kStop
+                                                                     : kActivate;
+    socket.write(line);
     if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-        return false;
+        return TInstanceAnswer::NoAnswer;
     while (!socket.canReadLine()) {
         if (deadline.hasExpired() ||
             !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return false;
+            return TInstanceAnswer::NoAnswer;
     }
-    return socket.readLine(kMaxRequest) == kDone;
+    return socket.readLine(kMaxRequest) == kDone ? TInstanceAnswer::Done
+                                                 : TInstanceAnswer::NoAnswer;
 }

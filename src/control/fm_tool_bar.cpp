@@ -133,6 +133,8 @@ void TFmToolBar::RecordingStarting(const TRecordingRequest& request) {
     PlaceForRecording(request);
     if (FCameraRecording)
         PrepareCameraPreview(request.OutputSize);
+    if (FDesktopPlacesWindows && request.Mode == TRecordMode::FullScreen)
+        return;
     show();
 }
 
@@ -171,6 +173,8 @@ void TFmToolBar::RecordingEnded(const TRecordingEnd&) {
 }
 
 void TFmToolBar::RecordBorderVisible(bool visible) {
+    if (FDesktopPlacesWindows)
+        return;
     if (visible && FBorder.isHidden())
         FBorder.show();
     else if (!visible && FBorder.isVisible())

@@ -40,6 +40,12 @@ public:
     QLabel* LabelTime;
     QTimer* KeepOnTopTimer;
 
+    // The desktop places every window itself and keeps none on top (Wayland): the toolbar of
+    // a full-screen recording, which would stand in the picture rather than out of sight, is
+    // not shown (the tray and `marowen --stop` remain), nor the record border, which could not
+    // be put around the area. Off by default (X11).
+    void SetDesktopPlacesWindows(bool places) { FDesktopPlacesWindows = places; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -80,4 +86,5 @@ private:
     int OldLeft = 0;
     int OldTop = 0;
     bool FCursorOverridden = false;
+    bool FDesktopPlacesWindows = false;
 };

@@ -1,8 +1,8 @@
 #include "control/recording_session.h"
 
+#include "control/screen_cast_opening.h"
 #include "media/frame_canvas.h"
 
-#include <QTimer>
 #include <utility>
 
 TRecordingSession::TRecordingSession(QObject* parent)
@@ -63,25 +63,55 @@ void TRecordingSession::RaiseEnd(TRecordingEnd end) {
 }
 
 bool TRecordingSession::Start(const TRecordingRequest& request) {
-    if (!FState.Commands().Start || FJob->Working())
+    if (!FState.Commands().Start || Running())
         return false;
     if (FState.Phase() != TRecordingPhase::Ready)
         EnterPhase(TRecordingPhase::Ready);
     FCameraPictures.Clear();
     FRequest = request;
+    if (IsScreenMode(FRequest.Mode)) {
+        std::unique_ptr<IScreenGrabber> screen =
+            CreateScreenGrabber(TRecordingJob::ScreenGrabberSettingsOfUser());
+        if (screen && screen->IsScreenCast()) {
+            FOpening = std::make_unique<TScreenCastOpening>(
+                std::move(screen), TRecordingJob::CaptureStartOf(FRequest));
+            connect(FOpening.get(), &TScreenCastOpening::Finished, this,
+                    &TRecordingSession::ScreenCastOpened);
+            return true;
+        }
+        // A screen read directly needs no opening: the recording reads this one.
+        if (screen)
+            FJob->UseOpenedScreen(std::move(screen));
+    }
+    StartJob();
+    return FJob->Working();
+}
+
+void TRecordingSession::ScreenCastOpened(const QString& error) {
+    std::unique_ptr<TScreenCastOpening> opening = std::move(FOpening);
+    if (!error.isEmpty()) {
+        RaiseStartFailure(TRecordingJob::ErrorText(RecordingFrameTaskFailed, error));
+        return;
+    }
+    FJob->UseOpenedScreen(opening->TakeScreen());
+    StartJob();
+}
+
+void TRecordingSession::RaiseStartFailure(const QString& errorText) {
+    EnterPhase(TRecordingPhase::Ready);
+    TRecordingEnd end;
+    end.Started = false;
+    end.ErrorText = errorText;
+    RaiseEnd(std::move(end));
+}
+
+void TRecordingSession::StartJob() {
     const bool started = FJob->Start(FRequest, [this] {
         EnterPhase(TRecordingPhase::Recording);
         Q_EMIT Starting(FRequest);
     });
-    if (!started) {
-        EnterPhase(TRecordingPhase::Ready);
-        TRecordingEnd end;
-        end.Started = false;
-        end.ErrorText = FJob->LastError().Text;
-        RaiseEnd(std::move(end));
-        return false;
-    }
-    return true;
+    if (!started)
+        RaiseStartFailure(FJob->LastError().Text);
 }
 
 void TRecordingSession::Pause() {
@@ -106,6 +136,10 @@ void TRecordingSession::TogglePause() {
 }
 
 void TRecordingSession::Stop() {
+    if (FOpening) {
+        FOpening->Cancel(); // Finished follows, failed
+        return;
+    }
     if (!FState.Commands().Stop)
         return;
     EnterPhase(TRecordingPhase::Stopping);
@@ -117,12 +151,13 @@ void TRecordingSession::PostStop() {
 }
 
 void TRecordingSession::FinishNow() {
+    FOpening.reset();
     FJob->DetachEvents();
     FJob->Stop(true);
 }
 
 bool TRecordingSession::Running() const {
-    return FJob->Working();
+    return FOpening || FJob->Working();
 }
 
 void TRecordingSession::TakeCameraPicture() {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class TScreenCastOpening;
+
 // How a recording ended, raised once per start.
 struct TRecordingEnd {
     // False: the start failed and nothing was recorded (ErrorText says why).
@@ -42,7 +44,10 @@ public:
     ~TRecordingSession() override;
 
     // Starts a recording of `request`. False when one runs already, or when the start failed:
-    // then Ended (Started false) has been raised with the reason.
+    // then Ended (Started false) has been raised with the reason. A screen cast opens first
+    // while the event loop runs (the desktop may ask the user): true then means the start is
+    // under way; the recording follows once the screen is shared, or Ended (Started false)
+    // when it is not. Stop meanwhile cancels the start.
     bool Start(const TRecordingRequest& request);
     void Pause();
     void Resume();
@@ -58,7 +63,7 @@ public:
 
     TRecordingPhase Phase() const { return FState.Phase(); }
     const TRecordingCommands& Commands() const { return FState.Commands(); }
-    // From a successful start until its end is raised.
+    // From a successful start (or one under way) until its end is raised.
     bool Running() const;
     // The current or last recording's request (its mode, file, rectangles).
     const TRecordingRequest& Request() const { return FRequest; }
@@ -89,6 +94,9 @@ Q_SIGNALS:
 private:
     void EnterPhase(TRecordingPhase phase);
     void BindJobEvents();
+    void StartJob();
+    void ScreenCastOpened(const QString& error);
+    void RaiseStartFailure(const QString& errorText);
     void TakeCameraPicture();
     void RaiseEnd(TRecordingEnd end);
 
@@ -97,4 +105,6 @@ private:
     TRecordingRequest FRequest;
     TPreviewPictureMailbox FCameraPictures;
     bool FWindowClosed = false; // the recorded window was closed: the recording stopped
+    // The screen cast of a start under way.
+    std::unique_ptr<TScreenCastOpening> FOpening;
 };

@@ -60,6 +60,7 @@ struct TRecordingJob::TImpl {
     bool FrameLogEnabled = false;
     std::unique_ptr<TFramePacer> Pacer;
     std::unique_ptr<TFrameComposer> Composer;
+    std::unique_ptr<IScreenGrabber> OpenedScreen; // for the next Start
     TRecordingError Error;
     TTextExtent OwnTextExtent; // for requests that bring no cache
 
@@ -246,6 +247,7 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     if (d.FFEncoder.Working())
         return d.SetError(screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed,
                           QStringLiteral("A recording is already running"));
+    std::unique_ptr<IScreenGrabber> opened = std::move(d.OpenedScreen);
     d.Request = request;
     const TRecordingRequest& r = d.Request;
     d.RecordMode = r.Mode;
@@ -267,15 +269,16 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     in.VideoSize = r.VideoSize;
     in.OutputWidth = r.OutputSize.width();
     in.OutputHeight = r.OutputSize.height();
-    if (screen) {
-        TScreenGrabberSettings grabberSettings;
-        grabberSettings.StateFile = UserStateFile(); // where a screen cast keeps its permission
-        grabber = CreateScreenGrabber(grabberSettings);
+    if (screen && opened) {
+        grabber = std::move(opened);
+    } else if (screen) {
+        grabber = CreateScreenGrabber(ScreenGrabberSettingsOfUser());
         // A screen cast opens here, one per recording; the desktop may ask the user first.
         QString captureError;
-        if (grabber &&
-            !grabber->StartCapture({r.Mode == TRecordMode::Window, r.CursorCapture}, captureError))
+        if (grabber && !grabber->StartCapture(CaptureStartOf(r), captureError))
             return d.Fail(RecordingFrameTaskFailed, captureError);
+    }
+    if (screen) {
         const TScreenRect monitor = grabber ? grabber->PrimaryMonitor() : TScreenRect{};
         if (monitor.Width <= 0 || monitor.Height <= 0)
             return d.Fail(RecordingFrameTaskFailed, QStringLiteral("The screen cannot be read"));
@@ -387,6 +390,20 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     if (started < 0)
         return d.FailAndRemove(task, screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed);
     return true;
+}
+
+void TRecordingJob::UseOpenedScreen(std::unique_ptr<IScreenGrabber> screen) {
+    FImpl->OpenedScreen = std::move(screen);
+}
+
+TScreenGrabberSettings TRecordingJob::ScreenGrabberSettingsOfUser() {
+    TScreenGrabberSettings settings;
+    settings.StateFile = UserStateFile(); // where a screen cast keeps its permission
+    return settings;
+}
+
+TCaptureStart TRecordingJob::CaptureStartOf(const TRecordingRequest& request) {
+    return {request.Mode == TRecordMode::Window, request.CursorCapture};
 }
 
 const TRecordingError& TRecordingJob::LastError() const {

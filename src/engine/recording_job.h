@@ -4,6 +4,7 @@
 #include "engine/recording_progress.h"
 #include "engine/recording_request.h"
 #include "media/encoder_records.h"
+#include "platform/screen_grabber.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -79,6 +80,14 @@ public:
     // nothing runs, and what the failed start created is removed.
     bool Start(const TRecordingRequest& request,
                const std::function<void()>& beforeEncoderStart = {});
+    // Owner thread, before Start: a screen whose capture was opened ahead (StartCapture done,
+    // on another thread while the desktop asked the user). The next Start of a screen
+    // recording reads it instead of opening its own; any other Start drops it.
+    void UseOpenedScreen(std::unique_ptr<IScreenGrabber> screen);
+    // Any thread. The settings of the screens that recordings open, and what a request asks
+    // of a screen cast's start: whoever opens one ahead opens it as Start would.
+    static TScreenGrabberSettings ScreenGrabberSettingsOfUser();
+    static TCaptureStart CaptureStartOf(const TRecordingRequest& request);
     // Owner thread. The error of the last failed Start; Code 0 after a successful one.
     const TRecordingError& LastError() const;
 

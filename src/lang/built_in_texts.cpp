@@ -44,6 +44,10 @@ const QStringList& ChineseTextLines() {
         QStringLiteral(u"MainWindow\\Button\\RecordFullScreen\\RecordCursor=录制鼠标光标"),
         QStringLiteral(u"MainWindow\\Button\\RecordFullScreen\\RegisteredHotkeyFailed="
                        u"注册热键失败，请重新选择热键。"),
+        QStringLiteral(u"MainWindow\\Button\\RecordFullScreen\\BindKeysInDesktop="
+                       u"此桌面不允许程序注册全局热键，本次录制没有热键。如需用按键暂停/继续和停止"
+                       u"录制，请在桌面的键盘设置中为命令 marowen --toggle-pause 和 marowen --stop "
+                       u"设置快捷键。也可以用托盘图标的菜单暂停和停止录制。"),
         QStringLiteral(u"MainWindow\\Button\\RecordCamera=录制摄像头"),
         QStringLiteral(u"MainWindow\\Button\\RecordCamera\\VideoInputDevices=视频输入设备:"),
         QStringLiteral(u"//--"),

@@ -34,5 +34,6 @@ public:
 using TGlobalHotkeysFactory = std::function<std::unique_ptr<IGlobalHotkeys>()>;
 
 // The global hotkeys of the platform services (platform_services.h), over a display
-// connection of their own; nullptr when the display cannot be opened. UI thread.
+// connection of their own; nullptr when the display cannot be opened and in a Wayland session,
+// where no program may take keys. UI thread.
 std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys();

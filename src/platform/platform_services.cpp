@@ -22,4 +22,6 @@ void InstallPlatformFakesForTesting(const TPlatformServices& AFakes) {
     current.ScreenGrabber = AFakes.ScreenGrabber ? AFakes.ScreenGrabber : native.ScreenGrabber;
     current.GlobalHotkeys = AFakes.GlobalHotkeys ? AFakes.GlobalHotkeys : native.GlobalHotkeys;
     current.PointerGrab = AFakes.PointerGrab ? AFakes.PointerGrab : native.PointerGrab;
+    current.DesktopShortcuts =
+        AFakes.DesktopShortcuts ? AFakes.DesktopShortcuts : native.DesktopShortcuts;
 }

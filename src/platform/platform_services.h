@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture_devices.h"
+#include "platform/desktop_shortcuts.h"
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
 #include "platform/global_hotkeys.h"
@@ -14,9 +15,10 @@ struct TPlatformServices {
     IFileSystem* FileSystem = nullptr;
     IFileManager* FileManager = nullptr;
     ICaptureDevices* CaptureDevices = nullptr;
-    TScreenGrabberFactory ScreenGrabber{}; // returns nullptr when no display opens
-    TGlobalHotkeysFactory GlobalHotkeys{}; // likewise
-    TPointerGrabFactory PointerGrab{};     // likewise
+    TScreenGrabberFactory ScreenGrabber{};       // returns nullptr when no display opens
+    TGlobalHotkeysFactory GlobalHotkeys{};       // likewise, and in a Wayland session
+    TPointerGrabFactory PointerGrab{};           // likewise
+    TDesktopShortcutsFactory DesktopShortcuts{}; // nullptr where the desktop binds none
 };
 
 // The desktop's implementations (Linux and X11). Defined in linux/native_platform.cpp, the one

@@ -101,6 +101,9 @@ public:
     // asks the user. False with a sentence for the user in `error` when it cannot (refused,
     // cancelled, no screen-cast service). Grabs may then follow, on any one thread.
     virtual bool StartCapture(const TCaptureStart& what, QString& error);
+    // Any thread, also while StartCapture runs on another: that StartCapture, or the next,
+    // returns false at once and the desktop's question is withdrawn.
+    virtual void CancelCapture() {}
 };
 
 using TScreenGrabberFactory =

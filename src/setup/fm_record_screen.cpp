@@ -58,8 +58,29 @@ void TFmRecordScreen::RegisterTexts() {
         RegisterHotkeyMsg =
             t.Text(u"MainWindow\\Button\\RecordFullScreen\\RegisteredHotkeyFailed",
                    QStringLiteral("Registered hotkey failed, please re-select the hotkey."));
+        BindKeysInDesktopMsg = t.Text(u"MainWindow\\Button\\RecordFullScreen\\BindKeysInDesktop",
+                                      BindKeysInDesktopText());
         ApplySharedTexts();
     });
+}
+
+QString TFmRecordScreen::BindKeysInDesktopText() {
+    return QStringLiteral(
+        "This desktop lets no program take global hotkeys, so this recording has none. To "
+        "pause/resume and stop it with keys, bind the commands marowen --toggle-pause and "
+        "marowen --stop to keys in the desktop's keyboard settings. The tray icon's menu "
+        "also pauses and stops the recording.");
+}
+
+// Where the desktop binds the keys, the lists name none and cannot be changed.
+void TFmRecordScreen::CreateTarget() {
+    if (!FSetup.KeysBoundInDesktop)
+        return;
+    for (QComboBox* list : {ComboBoxPause, ComboBoxStop}) {
+        list->clear();
+        list->addItem(NoHotkeyText());
+        list->setEnabled(false);
+    }
 }
 
 QString TFmRecordScreen::HighResolutionQuestion() {
@@ -111,6 +132,15 @@ void TFmRecordScreen::BtnStartClick() {
                     QMessageBox::Warning) != QMessageBox::Yes)
         return;
 
+    if (FSetup.KeysBoundInDesktop) {
+        if (ILaunchShell* shell = FSetup.Shell) {
+            shell->PauseHotkeyStr().clear();
+            shell->StopHotkeyStr().clear();
+        }
+        if (NoAudioCheck())
+            accept();
+        return;
+    }
     const QString pause = ComboBoxPause->currentText();
     const QString stop = ComboBoxStop->currentText();
     if (ILaunchShell* shell = FSetup.Shell) {

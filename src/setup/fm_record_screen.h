@@ -21,12 +21,16 @@ public:
 
     QString RegisterHotkeyMsg =
         QStringLiteral("Registered hotkey failed, please re-select the hotkey.");
+    // How to bind the recording's commands to keys where the desktop binds them.
+    QString BindKeysInDesktopMsg = BindKeysInDesktopText();
+
+    static QString BindKeysInDesktopText();
 
     // The question asked before recording a screen of 1080 or more lines.
     static QString HighResolutionQuestion();
 
 protected:
-    void CreateTarget() override {}
+    void CreateTarget() override;
     void BtnStartClick() override;
     void AudioPromptDeclined() override;
 

@@ -3,6 +3,7 @@
 #include "control/recording_session.h"
 #include "lang/apply_language.h"
 #include "options/file_naming.h"
+#include "options/help_pages.h"
 #include "options/runtime_values.h"
 #include "options/settings_store.h"
 #include "options/store_dir.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QSettings>
 #include <memory>
 
 namespace {
@@ -59,6 +61,7 @@ private:
     }
     TRecordingRequest NewRequest(TRecordMode mode) const;
     bool RunDialog(TFmRecordDialog& dialog, TRecordMode mode) const;
+    void TellOnceHowToBindKeys(const QString& text) const;
     void HideAndStart(const TRecordingRequest& request) const;
 
     // The dialog of one launch, freed when the launch ends whichever way it ends. The area and
@@ -126,6 +129,18 @@ bool TLaunch::RunDialog(TFmRecordDialog& dialog, TRecordMode mode) const {
     return dialog.exec() == QDialog::Accepted;
 }
 
+// Once per user: the mark stays in the per-user state file.
+void TLaunch::TellOnceHowToBindKeys(const QString& text) const {
+    const QString stateFile = UserStateFile();
+    if (!stateFile.isEmpty()) {
+        QSettings state(stateFile, QSettings::IniFormat);
+        if (state.value(QLatin1String(KeyBindingToldKey)).toBool())
+            return;
+        state.setValue(QLatin1String(KeyBindingToldKey), true);
+    }
+    ShowMessageBox(Owner(), QStringLiteral("Marowen"), text, QMessageBox::Information);
+}
+
 // The main window and the area frame make way; the session takes the request.
 // A watermark picture that does not decode is left out; the user learns it before the start,
 // so that the box is not in the recording's pictures.
@@ -183,14 +198,19 @@ void TLaunch::FullScreen() {
             claims->ReleaseHotkey(FSetup.Shell->StopHotkeyStr());
         }
     }
-    FillHotkeyCombos(FSetup.Hotkeys, dialog->ComboBoxPause, dialog->ComboBoxStop);
-    // The keys and the cursor choice of the run's last full-screen recording, where both keys
-    // are still free.
-    if (FSetup.Shell)
-        SelectLastHotkeys(*dialog, FSetup.Shell->PauseHotkeyStr(), FSetup.Shell->StopHotkeyStr());
+    if (!FSetup.KeysBoundInDesktop) {
+        FillHotkeyCombos(FSetup.Hotkeys, dialog->ComboBoxPause, dialog->ComboBoxStop);
+        // The keys and the cursor choice of the run's last full-screen recording, where both
+        // keys are still free.
+        if (FSetup.Shell)
+            SelectLastHotkeys(*dialog, FSetup.Shell->PauseHotkeyStr(),
+                              FSetup.Shell->StopHotkeyStr());
+    }
     dialog->CheckBoxRecordCursor->setChecked(FSetup.Settings.Values().CursorCapture);
     if (!RunDialog(*dialog, TRecordMode::FullScreen))
         return;
+    if (FSetup.KeysBoundInDesktop)
+        TellOnceHowToBindKeys(dialog->BindKeysInDesktopMsg);
     if (!StoreFolderReady())
         return;
     FSetup.Settings.Values().CursorCapture = dialog->CheckBoxRecordCursor->isChecked();

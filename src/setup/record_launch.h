@@ -7,6 +7,9 @@
 class TRecordingSession;
 struct TRecordSetup;
 
+// The per-user state key that marks the explanation of key bindings as given.
+inline constexpr char KeyBindingToldKey[] = "DesktopKeyBindingTold";
+
 // A launch is refused while a recording runs; the main window shows this.
 QString RecordingRunsText();
 // The window chosen in the window dialog vanished before the recording could start.

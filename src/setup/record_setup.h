@@ -21,4 +21,8 @@ struct TRecordSetup {
     ILaunchShell* Shell = nullptr;
     // The program's claims on global hotkeys; null: no key can be claimed.
     IHotkeyClaims* Hotkeys = nullptr;
+    // The desktop lets no program take global keys (Wayland): the full-screen dialog offers
+    // none and records without; the user binds `marowen --toggle-pause` and `marowen --stop`
+    // to keys in the desktop's settings, which the launch explains once.
+    bool KeysBoundInDesktop = false;
 };

@@ -315,7 +315,7 @@ TEST_F(ToolBarRecordingTest, EncoderFailureAtTheEndShowsError1001) {
     ASSERT_EQ(Errors().size(), 1);
     // PublicTexts holds its English default here: no ApplyLanguage ran.
     EXPECT_TRUE(Errors()[0].startsWith(u"Error Code:1001. "_s)) << ErrorList();
-    EXPECT_TRUE(Errors()[0].contains(u"disk is full"_s)) << ErrorList();
+    EXPECT_TRUE(Errors()[0].contains(u"磁盘已满"_s)) << ErrorList(); // said in Chinese
     EXPECT_EQ(FSpy->Completed(), 0);
     ASSERT_EQ(FSpy->Ends.size(), 1u);
     EXPECT_TRUE(FSpy->Ends[0].Started);

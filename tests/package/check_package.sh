@@ -18,7 +18,7 @@ for f in bin/marowen bin/marowen-record \
          share/icons/hicolor/scalable/apps/marowen.svg \
          share/icons/hicolor/48x48/apps/marowen.png \
          share/icons/hicolor/256x256/apps/marowen.png \
-         share/man/man1/marowen-record.1 \
+         share/man/man1/marowen.1 share/man/man1/marowen-record.1 \
          share/marowen/help/index.html \
          share/doc/marowen/copyright; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
@@ -30,7 +30,9 @@ desktop-file-validate "$prefix/share/applications/marowen.desktop" || fail "desk
 grep -qx 'StartupWMClass=Marowen' "$prefix/share/applications/marowen.desktop" || fail "StartupWMClass"
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.marowen.Marowen.metainfo.xml" \
   >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "AppStream data"; }
-man -l "$prefix/share/man/man1/marowen-record.1" >/dev/null 2>&1 || fail "manual page"
+for page in marowen marowen-record; do
+  man -l "$prefix/share/man/man1/$page.1" >/dev/null 2>&1 || fail "manual page $page"
+done
 grep -qx '<project_license>GPL-3.0-or-later</project_license>' \
   <(sed 's/^ *//' "$prefix/share/metainfo/io.github.marowen.Marowen.metainfo.xml") ||
   fail "AppStream data without the licence"
@@ -41,7 +43,8 @@ grep -qx 'License: GPL-3+' "$prefix/share/doc/marowen/copyright" || fail "copyri
 deb=$(ls "$work"/deb/marowen_*.deb)
 listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/marowen ./usr/bin/marowen-record ./usr/share/applications/marowen.desktop \
-         ./usr/share/icons/hicolor/256x256/apps/marowen.png ./usr/share/man/man1/marowen-record.1 \
+         ./usr/share/icons/hicolor/256x256/apps/marowen.png ./usr/share/man/man1/marowen.1 \
+         ./usr/share/man/man1/marowen-record.1 \
          ./usr/share/doc/marowen/copyright; do
   grep -q " $f\$" <<<"$listing" || fail "not in the package: $f"
 done

@@ -398,6 +398,28 @@ TEST_F(RecordDialogTest, FailedHotkeyClaimRefillsTheListsAndKeepsTheDialogOpen) 
     EXPECT_EQ(FShell.Stop, u"F3"_s);
 }
 
+// Where the desktop binds the keys (Wayland), the dialog offers none, claims none and starts.
+TEST_F(RecordDialogTest, FullScreenWhereTheDesktopBindsTheKeysStartsWithoutClaims) {
+    FSetup.KeysBoundInDesktop = true;
+    TFmRecordScreen screen(nullptr, FSetup);
+    ApplyLanguage();
+    for (QComboBox* list : {screen.ComboBoxPause, screen.ComboBoxStop}) {
+        EXPECT_EQ(list->count(), 1);
+        EXPECT_EQ(list->currentText(), u"无热键"_s);
+        EXPECT_FALSE(list->isEnabled());
+    }
+    EXPECT_TRUE(screen.BindKeysInDesktopMsg.contains(u"marowen --toggle-pause"_s));
+    EXPECT_TRUE(screen.BindKeysInDesktopMsg.contains(u"marowen --stop"_s));
+    EXPECT_TRUE(screen.BindKeysInDesktopMsg.contains(u"快捷键"_s));
+    screen.BtnStart->click();
+    EXPECT_EQ(screen.result(), QDialog::Accepted);
+    EXPECT_TRUE(FClaims.Log.isEmpty()) << FClaims.Log.join(u", "_s).toStdString();
+    EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'\n').toStdString();
+    // The tray shows no key for Pause and Stop.
+    EXPECT_EQ(FShell.Pause, QString());
+    EXPECT_EQ(FShell.Stop, QString());
+}
+
 TEST_F(RecordDialogTest, FullScreenDeclinedNoAudioPromptGivesTheKeysBack) {
     FDevices.AudioNames.clear();
     TFmRecordScreen screen(nullptr, FSetup);

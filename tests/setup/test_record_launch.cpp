@@ -272,6 +272,31 @@ TEST_F(RecordLaunchTest, TheStoreFolderIsCheckedBeforeTheStart) {
     }
 }
 
+// Where the desktop binds the keys (Wayland), full screen records without any, and the first
+// such launch, never a later one, says how to bind the program's commands.
+TEST_F(RecordLaunchTest, RecordFullScreenWhereTheDesktopBindsTheKeysTellsHowOnce) {
+    FMain->UseKeysBoundInDesktop(true);
+    TModalAnswers<TFmRecordScreen> dialogs([](TFmRecordScreen& dialog) {
+        EXPECT_FALSE(dialog.ComboBoxPause->isEnabled());
+        QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
+    });
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        FMessages.clear();
+        QTest::mouseClick(FMain->BtnRecordScreen, Qt::LeftButton);
+        EXPECT_EQ(dialogs.Count, launch);
+        const qsizetype tellings =
+            std::count_if(FMessages.cbegin(), FMessages.cend(),
+                          [](const QString& m) { return m.contains(u"marowen --toggle-pause"_s); });
+        EXPECT_EQ(tellings, launch == 1 ? 1 : 0) << FMessages.join(u'\n').toStdString();
+        EXPECT_TRUE(FClaims.Log.isEmpty());
+        RecordThenStop();
+        FCompleted = 0;
+        FSeen.clear(); // the next completion window may take the freed one's address
+        QFile::remove(FSession->LastFileName());
+    }
+}
+
 TEST_F(RecordLaunchTest, RecordFullScreenAnswersTheResolutionQuestion) {
     TModalAnswers<TFmRecordScreen> dialogs([](TFmRecordScreen& dialog) {
         EXPECT_EQ(dialog.ComboBoxPause->currentText(), u"F1"_s);

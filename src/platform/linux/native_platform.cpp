@@ -6,10 +6,11 @@
 #include "platform/linux/linux_file_system.h"
 #include "platform/platform_services.h"
 #include "platform/session_type.h"
+#include "platform/wayland/portal_global_shortcuts.h"
 #include "platform/wayland/wayland_screen_grabber.h"
 // Qt's headers before Xlib's, whose macros (Bool, Status) break them.
-#include "platform/x11/x11_pointer_grab.h"
 #include "platform/x11/x11_global_hotkeys.h"
+#include "platform/x11/x11_pointer_grab.h"
 #include "platform/x11/x11_screen_grabber.h"
 
 namespace {
@@ -23,10 +24,25 @@ std::unique_ptr<TInterface> OpenX11(TArgs&&... args) {
     return service;
 }
 
-std::unique_ptr<IScreenGrabber> CreateSessionScreenGrabber(const TScreenGrabberSettings& ASettings) {
+std::unique_ptr<IScreenGrabber>
+CreateSessionScreenGrabber(const TScreenGrabberSettings& ASettings) {
     if (CurrentSessionType() == TSessionType::Wayland)
         return std::make_unique<WaylandScreenGrabber>(ASettings);
     return OpenX11<IScreenGrabber, X11ScreenGrabber>(ASettings);
+}
+
+// Under Wayland an X11 grab through XWayland would see only the keys typed into X11 programs.
+std::unique_ptr<IGlobalHotkeys> CreateSessionGlobalHotkeys() {
+    if (CurrentSessionType() == TSessionType::Wayland)
+        return nullptr;
+    return OpenX11<IGlobalHotkeys, X11GlobalHotkeys>();
+}
+
+// Only a Wayland portal binds keys for programs; X11 programs take them themselves.
+std::unique_ptr<IDesktopShortcuts> CreateSessionDesktopShortcuts() {
+    if (CurrentSessionType() != TSessionType::Wayland || !TPortalGlobalShortcuts::Offered())
+        return nullptr;
+    return std::make_unique<TPortalGlobalShortcuts>();
 }
 
 } // namespace
@@ -40,8 +56,9 @@ const TPlatformServices& NativePlatformServices() {
         &fileManager,
         &captureDevices,
         &CreateSessionScreenGrabber,
-        &OpenX11<IGlobalHotkeys, X11GlobalHotkeys>,
+        &CreateSessionGlobalHotkeys,
         &OpenX11<IPointerGrab, X11PointerGrab>,
+        &CreateSessionDesktopShortcuts,
     };
     return services;
 }

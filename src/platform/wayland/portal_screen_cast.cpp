@@ -71,15 +71,30 @@ public:
         QVariantMap Results;
     };
 
-    // Any thread: waits up to `ms` for the response on `path`; false on timeout.
+    // Any thread: waits up to `ms` for the response on `path`; false on timeout and once
+    // cancelled.
     bool Wait(const QString& path, int ms, TResponse& response) {
         std::unique_lock lock(FMutex);
         if (!FCond.wait_for(lock, std::chrono::milliseconds(ms),
-                            [&] { return FResponses.count(path) > 0; }))
+                            [&] { return FCancelled || FResponses.count(path) > 0; }) ||
+            FCancelled)
             return false;
         response = FResponses[path];
         FResponses.erase(path);
         return true;
+    }
+
+    // Any thread.
+    void Cancel() {
+        {
+            std::lock_guard lock(FMutex);
+            FCancelled = true;
+        }
+        FCond.notify_all();
+    }
+    bool Cancelled() {
+        std::lock_guard lock(FMutex);
+        return FCancelled;
     }
 
 public Q_SLOTS:
@@ -96,6 +111,7 @@ private:
     std::mutex FMutex;
     std::condition_variable FCond;
     std::map<QString, TResponse> FResponses;
+    bool FCancelled = false;
 };
 
 // A connection of its own: the shared session bus connection delivers nothing until the main
@@ -112,6 +128,22 @@ struct TPortalScreenCast::TImpl {
     QThread Thread;
     TPortalResponses* Receiver = nullptr; // lives on Thread while it runs
     QString SessionHandle;
+    // The request whose answer is awaited; Cancel withdraws it.
+    std::mutex PendingMutex;
+    QString PendingRequest;
+
+    // Any thread.
+    void Cancel() {
+        Receiver->Cancel();
+        std::lock_guard lock(PendingMutex);
+        if (!PendingRequest.isEmpty())
+            Bus.send(QDBusMessage::createMethodCall(PortalService, PendingRequest, RequestInterface,
+                                                    QStringLiteral("Close")));
+    }
+    void SetPending(const QString& path) {
+        std::lock_guard lock(PendingMutex);
+        PendingRequest = path;
+    }
 
     TImpl() {
         Thread.setObjectName(QStringLiteral("portal responses"));
@@ -178,8 +210,14 @@ struct TPortalScreenCast::TImpl {
             path = handle;
             subscribe(path, true);
         }
+        SetPending(path);
         const bool answered = Receiver->Wait(path, waitMs, response);
+        SetPending(QString());
         subscribe(path, false);
+        if (Receiver->Cancelled()) {
+            error = CancelledText();
+            return false;
+        }
         if (!answered) {
             error =
                 QStringLiteral("The desktop's screen-cast portal did not answer (%1)").arg(method);
@@ -203,8 +241,30 @@ struct TPortalScreenCast::TImpl {
 TPortalScreenCast::TPortalScreenCast() = default;
 
 TPortalScreenCast::~TPortalScreenCast() {
+    Close();
+}
+
+QString TPortalScreenCast::CancelledText() {
+    return QStringLiteral("The start of the screen recording was cancelled");
+}
+
+void TPortalScreenCast::Cancel() {
+    std::lock_guard lock(FCancelMutex);
+    FCancelled = true;
+    if (FImpl)
+        FImpl->Cancel();
+}
+
+void TPortalScreenCast::Close() {
+    std::unique_ptr<TImpl> impl;
+    {
+        std::lock_guard lock(FCancelMutex);
+        impl = std::move(FImpl);
+    }
+    impl.reset(); // closes the session, outside the lock: that waits for the portal
     if (FPipeWireFd >= 0)
         ::close(FPipeWireFd);
+    FPipeWireFd = -1;
 }
 
 uint32_t TPortalScreenCast::AvailableSourceTypes() {
@@ -226,7 +286,15 @@ bool TPortalScreenCast::Open(const TOptions& options, QString& error) {
         error = QStringLiteral("The screen-cast portal needs an application object");
         return false;
     }
-    FImpl = std::make_unique<TImpl>();
+    Close();
+    {
+        std::lock_guard lock(FCancelMutex);
+        if (FCancelled) {
+            error = CancelledText();
+            return false;
+        }
+        FImpl = std::make_unique<TImpl>();
+    }
     TImpl& d = *FImpl;
     if (!d.Bus.isConnected()) {
         error = QStringLiteral("There is no D-Bus session bus, so the desktop's screen-cast "

@@ -4,12 +4,13 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // One session of the desktop's screen-cast portal (org.freedesktop.portal.ScreenCast over the
 // session bus): CreateSession, SelectSources, Start, OpenPipeWireRemote. Each request's
 // Response signal is subscribed before the call and received on a thread of the object's own,
 // so the calling thread needs no event loop; it blocks while the desktop asks the user.
-// The session is closed when the object goes. One thread at a time.
+// The session is closed when the object goes. One thread at a time, except Cancel.
 class TPortalScreenCast {
 public:
     struct TOptions {
@@ -34,6 +35,13 @@ public:
     // Runs the portal's steps up to the PipeWire connection. False with a sentence for the user
     // in `error` when the portal is missing, fails, or the user refuses or cancels.
     bool Open(const TOptions& options, QString& error);
+    // Any thread: an Open that runs or follows returns false at once with CancelledText();
+    // the desktop's question, if one is open, is withdrawn.
+    void Cancel();
+    // Ends the portal session (as the destruction does); Open may then run again.
+    void Close();
+
+    static QString CancelledText();
 
     // After a successful Open: the stream's PipeWire node, its size as the portal told it
     // (empty when it did not), the token that lets the next session skip the question (empty
@@ -46,6 +54,9 @@ public:
 private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
+    // Guards FImpl's replacement and the cancel flag against Cancel on another thread.
+    std::mutex FCancelMutex;
+    bool FCancelled = false;
     uint32_t FNode = 0;
     QSize FSize;
     QString FRestoreToken;

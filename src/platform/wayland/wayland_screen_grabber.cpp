@@ -23,7 +23,7 @@ constexpr int FirstPictureWaitMs = 1000;
 } // namespace
 
 WaylandScreenGrabber::WaylandScreenGrabber(const TScreenGrabberSettings& settings)
-    : FSettings(settings) {}
+    : FSettings(settings), FPortal(std::make_unique<TPortalScreenCast>()) {}
 
 WaylandScreenGrabber::~WaylandScreenGrabber() {
     // The stream first: its node goes with the portal session.
@@ -76,13 +76,12 @@ bool WaylandScreenGrabber::StartCapture(const TCaptureStart& what, QString& erro
     }
     QElapsedTimer timer;
     timer.start();
-    FPortal = std::make_unique<TPortalScreenCast>();
     TPortalScreenCast::TOptions options;
     options.Window = what.Window;
     options.Cursor = what.Cursor;
     options.RestoreToken = StoredToken();
     if (!FPortal->Open(options, error)) {
-        FPortal.reset();
+        FPortal->Close();
         return false;
     }
     // The desktop may hand out a new token; the latest one is the one that holds.
@@ -92,7 +91,7 @@ bool WaylandScreenGrabber::StartCapture(const TCaptureStart& what, QString& erro
     FStream = std::make_unique<TPipeWireScreenStream>();
     if (!FStream->Connect(FPortal->TakePipeWireFd(), FPortal->Node(), error)) {
         FStream.reset();
-        FPortal.reset();
+        FPortal->Close();
         return false;
     }
     FMonitor = FPortal->StreamSize();
@@ -103,7 +102,7 @@ bool WaylandScreenGrabber::StartCapture(const TCaptureStart& what, QString& erro
         error = QStringLiteral("The screen cast's stream did not start") +
                 (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         FStream.reset();
-        FPortal.reset();
+        FPortal->Close();
         return false;
     }
     const bool pictured = FStream->WaitForPicture(FirstPictureWaitMs);
@@ -111,6 +110,10 @@ bool WaylandScreenGrabber::StartCapture(const TCaptureStart& what, QString& erro
            pictured ? "after" : "not yet after", timer.elapsed(), FMonitor.width(),
            FMonitor.height(), options.RestoreToken.isEmpty() ? "none" : "reused");
     return true;
+}
+
+void WaylandScreenGrabber::CancelCapture() {
+    FPortal->Cancel();
 }
 
 bool WaylandScreenGrabber::Grab(const TScreenRect& rect, TGrabbedImage& image) {

@@ -39,6 +39,7 @@ public:
     bool IsScreenCast() const override { return true; }
     bool OffersWindows() override;
     bool StartCapture(const TCaptureStart& what, QString& error) override;
+    void CancelCapture() override;
 
     // The state file key of the portal's restore token.
     static constexpr const char* RestoreTokenKey = "ScreenCastRestoreToken";
