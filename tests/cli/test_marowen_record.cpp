@@ -461,7 +461,8 @@ TEST_F(MarowenRecord, ArgumentsGoIntoTheRequestNotIntoTheOptions) {
     EXPECT_EQ(probe.Format.value("format_name").toString(), "flv");
     EXPECT_EQ(probe.Stream("video").value("width").toInt(), 320);
     const int frames = CountVideoFrames(file);
-    EXPECT_GE(frames, 11) << "10 frames per second, not the settings' 5";
-    EXPECT_LE(frames, 18);
+    // 1.5 s of pictures, and the few that come while the stop takes effect.
+    EXPECT_GE(frames, 15) << "10 frames per second, not the settings' 5";
+    EXPECT_LE(frames, 20);
     Options() = TOptions();
 }
