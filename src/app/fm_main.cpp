@@ -285,6 +285,8 @@ void TFmMain::RecordingEnded(const TRecordingEnd& end) {
 }
 
 void TFmMain::ShowRecordingCompleted(const TRecordingEnd& end) {
+    if (!end.NoticeText.isEmpty())
+        ShowError(end.NoticeText);
     if (end.FrameLog) {
         QString error;
         if (!SaveFrameLog(*end.FrameLog, end.FileName, &error)) {

@@ -1,5 +1,6 @@
 #include "control/recording_session.h"
 
+#include "lang/public_texts.h"
 #include "media/frame_canvas.h"
 
 #include <QTimer>
@@ -28,6 +29,9 @@ void TRecordingSession::BindJobEvents() {
         TRecordingEnd end;
         if (info.Exception)
             end.ErrorText = TRecordingJob::ErrorText(RecordingEndedWithError, info.ExceptionMsg);
+        if (!info.Notices.isEmpty())
+            end.NoticeText = PublicTexts.SoundInputLost + QLatin1Char('\n') +
+                             info.Notices.join(QLatin1Char('\n'));
         end.FrameLog = FJob->FrameLog();
         RaiseEnd(std::move(end));
     };
