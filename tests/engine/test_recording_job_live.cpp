@@ -5,6 +5,7 @@
 #include "media/sound_mix_devices.h"
 
 #include <QRegularExpression>
+#include <cmath>
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -182,7 +183,7 @@ void SetSourceVolume(const QString& source, int percent) {
 TEST_F(RecordingJobLive, SecondSoundInputIsMixedInAndOnlyChosenInputsAreRaised) {
     TMixDevices mix;
     ASSERT_TRUE(mix.Loaded());
-    const QString microphone = "marowen_mix_microphone";
+    const QString microphone = QString(TMixDevices::MicrophoneSink) + ".monitor";
     const QString testMonitor = qEnvironmentVariable("MAROWEN_TEST_SINK") + ".monitor";
     const QString unchosen = QString(TMixDevices::SystemSink) + ".monitor";
     const struct {
@@ -225,7 +226,10 @@ TEST_F(RecordingJobLive, SecondSoundInputIsMixedInAndOnlyChosenInputsAreRaised) 
         ASSERT_TRUE(probe.Opened);
         EXPECT_EQ(probe.Stream("audio").value("codec_name").toString(), "wmav2");
         EXPECT_GT(FileToneLevel(file, 440, 1.0, 2.5), 0.2) << "the microphone";
-        EXPECT_GT(FileToneLevel(file, 1000, 1.0, 2.5), c.testMonitorVolume == 100 ? 0.08 : 0.001)
+        // The tone as played, or at the volume it was left at (PulseAudio's volume is cubic).
+        const double played = FileToneLevel(FDir.filePath("tone.wav"), 1000, 1.0, 2.5);
+        EXPECT_NEAR(Decibels(FileToneLevel(file, 1000, 1.0, 2.5) / played),
+                    Decibels(std::pow(c.testMonitorVolume / 100.0, 3)), 1.5)
             << "the tone in the test sink";
     }
     for (const QString& source : {microphone, testMonitor})

@@ -25,25 +25,36 @@ void UnloadModule(int& AIndex) {
 } // namespace
 
 TMixDevices::TMixDevices() {
-    FMicrophoneModule = LoadModule(
-        {"module-sine-source", "source_name=marowen_mix_microphone", "rate=44100",
-         "frequency=440", QStringLiteral("source_properties=device.description=%1")
-                              .arg(QLatin1String(MicrophoneName))});
+    FMicrophoneModule =
+        LoadModule({"module-null-sink", QStringLiteral("sink_name=%1").arg(MicrophoneSink),
+                    QStringLiteral("sink_properties=device.description=%1")
+                        .arg(QLatin1String(MicrophoneName))});
+    FSineModule = LoadModule({"module-sine", QStringLiteral("sink=%1").arg(MicrophoneSink),
+                              "frequency=440"});
     FSystemModule = LoadModule({"module-null-sink", QStringLiteral("sink_name=%1").arg(SystemSink),
                                 QStringLiteral("sink_properties=device.description=%1")
                                     .arg(QLatin1String(SystemName))});
-    // An idle null sink feeds its monitor in blocks of seconds; silence played with a short
-    // latency makes it feed small blocks, as a sound card does (from its next wake-up on).
-    FKeeper = std::make_unique<TChildProcess>();
-    FKeeper->Start("pacat", {"--playback", "--latency-msec=20",
-                             QStringLiteral("--device=%1").arg(SystemSink), "/dev/zero"});
+    // A null sink without a player that asks for a short latency feeds its monitor in blocks
+    // of seconds; silence played with a short latency makes it feed small blocks, as a sound
+    // card does (from its next wake-up on).
+    const auto keep = [](const char* ASink) {
+        auto keeper = std::make_unique<TChildProcess>();
+        keeper->Start("pacat", {"--playback", "--latency-msec=20",
+                                QStringLiteral("--device=%1").arg(QLatin1String(ASink)),
+                                "/dev/zero"});
+        return keeper;
+    };
+    FMicrophoneKeeper = keep(MicrophoneSink);
+    FKeeper = keep(SystemSink);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
 }
 
 TMixDevices::~TMixDevices() {
     FPlayer.reset();
     FKeeper.reset();
+    FMicrophoneKeeper.reset();
     UnloadModule(FSystemModule);
+    UnloadModule(FSineModule);
     UnloadModule(FMicrophoneModule);
 }
 
@@ -77,8 +88,8 @@ void TMixDevices::Finish() {
 
 double TMixDevices::MicrophoneReference(const QString& AFolder, double AFrequency) const {
     const QString file = AFolder + "/microphone.wav";
-    EXPECT_TRUE(RunFfmpeg({"-f", "pulse", "-i", "marowen_mix_microphone", "-t", "1.5", "-ac", "2",
-                           "-ar", "44100", file}));
+    EXPECT_TRUE(RunFfmpeg({"-f", "pulse", "-i", QStringLiteral("%1.monitor").arg(MicrophoneSink),
+                           "-t", "1.5", "-ac", "2", "-ar", "44100", file}));
     return FileToneLevel(file, AFrequency, 0.5, 1.5);
 }
 

@@ -7,19 +7,24 @@
 #include <memory>
 
 // Two sound inputs on the sound server of scripts/test for the tests of recordings that mix
-// them: a "microphone" (module-sine-source, a 440 Hz sine at half full scale) and a null sink
-// whose monitor plays the part of the "system sound". Loaded for the object's life.
+// them, each the monitor of a null sink of its own: a "microphone" whose sink PulseAudio's
+// sine generator (module-sine) plays a 440 Hz sine into, at half full scale, and the "system
+// sound", whose sink plays what Play gives it. (module-sine-source is no microphone: it has a
+// fixed latency of two seconds and hands its sine over in blocks that long, so a recorder
+// that keeps up with the pictures replaces most of it by silence.) Loaded for the object's
+// life.
 class TMixDevices {
 public:
     static constexpr const char* MicrophoneName = "MarowenMixMicrophone";
+    static constexpr const char* MicrophoneSink = "marowen_mix_microphone";
     static constexpr const char* SystemName = "MarowenMixSystem";
     static constexpr const char* SystemSink = "marowen_mix_system";
 
     TMixDevices();
     ~TMixDevices();
-    bool Loaded() const { return FMicrophoneModule >= 0 && FSystemModule >= 0; }
+    bool Loaded() const { return FMicrophoneModule >= 0 && FSineModule >= 0 && FSystemModule >= 0; }
     // What the sound lists offer.
-    static QString Microphone() { return QString::fromLatin1(MicrophoneName); }
+    static QString Microphone() { return QStringLiteral("Monitor of ") + MicrophoneName; }
     static QString System() { return QStringLiteral("Monitor of ") + SystemName; }
     // The system sound's sink goes away, as a device that is unplugged.
     void RemoveSystem();
@@ -32,7 +37,9 @@ public:
 
 private:
     int FMicrophoneModule = -1;
+    int FSineModule = -1;
     int FSystemModule = -1;
+    std::unique_ptr<TChildProcess> FMicrophoneKeeper;
     std::unique_ptr<TChildProcess> FKeeper;
     std::unique_ptr<TChildProcess> FPlayer;
 };
