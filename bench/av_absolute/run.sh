@@ -234,7 +234,7 @@ for load in $loads; do
     done
     awk -v a="${cpu[1]}" -v b="${cpu[2]}" -v d="$duration" -v l="$load" -v f="$format" \
       'BEGIN { printf "%-5s %-4s the second input costs %.3f CPU s per recorded second (%+.0f %%)\n",
-               l, f, (b - a) / d, a > 0 ? (b - a) / a * 100 : 0 }'
+               l, f, (b - a) / d, (a > 0 ? (b - a) / a * 100 : 0) }'
   done
   for pid in "${busy[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
   busy=()
