@@ -149,8 +149,13 @@ struct TRecordingJob::TImpl {
             if (second.isEmpty())
                 return audio != AudioValueDefault ||
                        AddDefaultAudio(task, RecordingCameraAudioFailed);
-            return AddSoundInput(task, audio, RecordingCameraAudioFailed) &&
-                   AddSoundInput(task, second, RecordingCameraAudioFailed);
+            // The codes of one input: a named one was part of the camera's task.
+            const auto code = [](const QString& value) {
+                return value == AudioValueDefault ? RecordingCameraAudioFailed
+                                                  : RecordingCameraTaskFailed;
+            };
+            return AddSoundInput(task, audio, code(audio)) &&
+                   AddSoundInput(task, second, code(second));
         }
 
         const QString options =
