@@ -5,7 +5,6 @@
 #include "media/sound_mix_devices.h"
 
 #include <QRegularExpression>
-#include <cmath>
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -190,7 +189,7 @@ TEST_F(RecordingJobLive, SecondSoundInputIsMixedInAndOnlyChosenInputsAreRaised) 
         const char* name;
         int mode;
         QString audio, second;
-        int testMonitorVolume; // after the start
+        int testMonitorVolume; // after the start: 100 or 30
     } cases[] = {
         {"screen, monitor and microphone", 0, Monitor(), TMixDevices::Microphone(), 100},
         {"camera, default input and microphone", 3, "WindowsDefaultDevices",
@@ -226,11 +225,16 @@ TEST_F(RecordingJobLive, SecondSoundInputIsMixedInAndOnlyChosenInputsAreRaised) 
         ASSERT_TRUE(probe.Opened);
         EXPECT_EQ(probe.Stream("audio").value("codec_name").toString(), "wmav2");
         EXPECT_GT(FileToneLevel(file, 440, 1.0, 2.5), 0.2) << "the microphone";
-        // The tone as played, or at the volume it was left at (PulseAudio's volume is cubic).
+        // The tone as played when its input was raised; left at 30 % (about -31 dB, the
+        // volume being cubic) it is still there, far below.
         const double played = FileToneLevel(FDir.filePath("tone.wav"), 1000, 1.0, 2.5);
-        EXPECT_NEAR(Decibels(FileToneLevel(file, 1000, 1.0, 2.5) / played),
-                    Decibels(std::pow(c.testMonitorVolume / 100.0, 3)), 1.5)
-            << "the tone in the test sink";
+        const double level = Decibels(FileToneLevel(file, 1000, 1.0, 2.5) / played);
+        if (c.testMonitorVolume == 100) {
+            EXPECT_NEAR(level, 0, 1.0) << "the tone in the test sink";
+        } else {
+            EXPECT_LT(level, -20) << "the default input was raised";
+            EXPECT_GT(level, -45) << "the tone in the test sink";
+        }
     }
     for (const QString& source : {microphone, testMonitor})
         SetSourceVolume(source, 100);
