@@ -225,6 +225,7 @@ for load in $loads; do
         "$tools/av_offsets" "$file" "$period_ms" 2000 >"$work/second.out" 2>/dev/null ||
           { echo "no 2 kHz beeps in $file" >&2; exit 1; }
         read -ra second <"$work/second.out"
+        second[3]=$(printf '%+.1f' "${second[3]}")
       else
         second=(pairs - offset_ms -)
       fi
