@@ -81,9 +81,9 @@ struct TSound {
     pa_stream* Stream = nullptr;
     int64_t FirstBeepNs = 0;
     double PeriodNs = 0;
-    int64_t Written = 0;    // samples written so far
-    long NextBeep = 0;      // index of the next beep not yet placed
-    int64_t BeepStart = -1; // sample index where the placed beep starts
+    int64_t Written = 0;        // samples written so far
+    long NextBeep = 0;          // index of the next beep not yet placed
+    int64_t BeepStart = -1;     // sample index where the placed beep starts
     const char* Sink = nullptr; // null: the default output
     double Hz = BeepHz;
     int Every = 1; // beeps for every Every-th flash, from flash Phase on
@@ -193,8 +193,8 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
     const double periodMs = argc > 1 ? std::atof(argv[1]) : 1024.7;
     if (periodMs < 2 * FlashSeconds * 1000) {
-        std::fprintf(stderr, "usage: %s [PERIOD_MS [SECOND_SINK]], PERIOD_MS at least %g\n", argv[0],
-                     2 * FlashSeconds * 1000);
+        std::fprintf(stderr, "usage: %s [PERIOD_MS [SECOND_SINK]], PERIOD_MS at least %g\n",
+                     argv[0], 2 * FlashSeconds * 1000);
         return 1;
     }
     std::signal(SIGINT, OnSignal);

@@ -42,9 +42,9 @@ void TSoundMixer::Configure(TInput& AInput, const AVFrame& AFrame) {
     else
         av_channel_layout_copy(&in, &AFrame.ch_layout);
     SwrContext* swr = nullptr;
-    const int r = swr_alloc_set_opts2(&swr, &FLayout, AV_SAMPLE_FMT_FLT, FRate, &in,
-                                      AVSampleFormat(AFrame.format), AFrame.sample_rate, 0,
-                                      nullptr);
+    const int r =
+        swr_alloc_set_opts2(&swr, &FLayout, AV_SAMPLE_FMT_FLT, FRate, &in,
+                            AVSampleFormat(AFrame.format), AFrame.sample_rate, 0, nullptr);
     av_channel_layout_uninit(&in);
     if (r < 0 || swr_init(swr) < 0) {
         swr_free(&swr);

@@ -14,8 +14,8 @@ TEST(RecordArguments, AcceptedCommandLines) {
              EXPECT_EQ(a.Action, TRecordAction::Record);
              EXPECT_EQ(a.RecordMode, TRecordMode::Area);
              EXPECT_EQ(a.Area, (TScreenRect{10, 20, 640, 480}));
-             EXPECT_FALSE(a.Audio || a.SecondAudio || a.VideoType || a.VideoCodec || a.VideoRate || a.VideoSize ||
-                          a.LimitVideoTime || a.LimitVideoSize)
+             EXPECT_FALSE(a.Audio || a.SecondAudio || a.VideoType || a.VideoCodec || a.VideoRate ||
+                          a.VideoSize || a.LimitVideoTime || a.LimitVideoSize)
                  << "unset options keep the settings";
              EXPECT_FALSE(a.CursorCapture);
              EXPECT_EQ(a.DurationSeconds, 0);

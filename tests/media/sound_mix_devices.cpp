@@ -29,19 +29,19 @@ TMixDevices::TMixDevices() {
         LoadModule({"module-null-sink", QStringLiteral("sink_name=%1").arg(MicrophoneSink),
                     QStringLiteral("sink_properties=device.description=%1")
                         .arg(QLatin1String(MicrophoneName))});
-    FSineModule = LoadModule({"module-sine", QStringLiteral("sink=%1").arg(MicrophoneSink),
-                              "frequency=440"});
-    FSystemModule = LoadModule({"module-null-sink", QStringLiteral("sink_name=%1").arg(SystemSink),
-                                QStringLiteral("sink_properties=device.description=%1")
-                                    .arg(QLatin1String(SystemName))});
+    FSineModule =
+        LoadModule({"module-sine", QStringLiteral("sink=%1").arg(MicrophoneSink), "frequency=440"});
+    FSystemModule = LoadModule(
+        {"module-null-sink", QStringLiteral("sink_name=%1").arg(SystemSink),
+         QStringLiteral("sink_properties=device.description=%1").arg(QLatin1String(SystemName))});
     // A null sink without a player that asks for a short latency feeds its monitor in blocks
     // of seconds; silence played with a short latency makes it feed small blocks, as a sound
     // card does (from its next wake-up on).
     const auto keep = [](const char* ASink) {
         auto keeper = std::make_unique<TChildProcess>();
-        keeper->Start("pacat", {"--playback", "--latency-msec=20",
-                                QStringLiteral("--device=%1").arg(QLatin1String(ASink)),
-                                "/dev/zero"});
+        keeper->Start("pacat",
+                      {"--playback", "--latency-msec=20",
+                       QStringLiteral("--device=%1").arg(QLatin1String(ASink)), "/dev/zero"});
         return keeper;
     };
     FMicrophoneKeeper = keep(MicrophoneSink);
@@ -73,8 +73,7 @@ void TMixDevices::Play(int AFrequency, double ASeconds, const QString& AFolder) 
              "2", "-ar", "44100", file}));
     }
     FPlayer = std::make_unique<TChildProcess>();
-    EXPECT_TRUE(
-        FPlayer->Start("paplay", {QStringLiteral("--device=%1").arg(SystemSink), file}));
+    EXPECT_TRUE(FPlayer->Start("paplay", {QStringLiteral("--device=%1").arg(SystemSink), file}));
 }
 
 void TMixDevices::Finish() {

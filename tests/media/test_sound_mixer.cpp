@@ -47,8 +47,8 @@ struct TInputSpec {
 
 // Feeds the inputs in 10 ms blocks, in turns, for ASeconds; the left channel of the mix from
 // clock time 0, and whether the mixed blocks followed on from each other.
-std::vector<float> Mix(TSoundMixer& AMixer, const std::vector<TInputSpec>& AInputs,
-                       double ASeconds, bool* AContiguous = nullptr) {
+std::vector<float> Mix(TSoundMixer& AMixer, const std::vector<TInputSpec>& AInputs, double ASeconds,
+                       bool* AContiguous = nullptr) {
     std::vector<float> left;
     std::vector<TSoundMixer::TBlock> blocks;
     bool contiguous = true;

@@ -192,7 +192,7 @@ TEST_F(OptionsStore, MissingKeysKeepInMemoryTypeSizeAndFolder) {
     Options().SecondAudioDevices = "Monitor of Speakers";
     WriteSettings("[General]\nVideoRate=20\n");
     LoadOptions();
-    EXPECT_EQ(Options().VideoCodec, "Classic"); // a file from before the key
+    EXPECT_EQ(Options().VideoCodec, "Classic");      // a file from before the key
     EXPECT_EQ(Options().SecondAudioDevices, "None"); // one sound input, as before the key
     EXPECT_EQ(Options().VideoType, "MOV");
     EXPECT_EQ(Options().VideoSize, "640*480 (VGA)");

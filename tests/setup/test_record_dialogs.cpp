@@ -199,9 +199,8 @@ TEST_F(RecordDialogTest, SecondSoundListSelectsAndStoresWhatIsRecordedTogether) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
         EXPECT_EQ(c.dialog->LabelAlsoRecord->text(), u"同时录制"_s);
-        EXPECT_EQ(c.dialog->SecondAudioRows(), (QStringList{u"无"_s, u"Mic"_s,
-                                                            u"Monitor of Null Output"_s,
-                                                            u"系统默认设备"_s}));
+        EXPECT_EQ(c.dialog->SecondAudioRows(),
+                  (QStringList{u"无"_s, u"Mic"_s, u"Monitor of Null Output"_s, u"系统默认设备"_s}));
         c.dialog->SelectOldAudio(u"Mic"_s);
         c.dialog->SelectOldSecondAudio(c.stored);
         EXPECT_EQ(c.dialog->CBSecondAudioDevices->currentIndex(), c.row);
