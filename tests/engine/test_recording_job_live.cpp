@@ -208,8 +208,10 @@ TEST_F(RecordingJobLive, SecondSoundInputIsMixedInAndOnlyChosenInputsAreRaised) 
         FRequest.OutputFileName = file;
         TRecordingJob job;
         std::atomic<bool> ended{false}, failed{false};
+        QStringList notices;
         job.OnTerminate = [&](const TTerminateInfo& info) {
             failed = info.Exception;
+            notices = info.Notices;
             ended = true;
         };
         ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
@@ -220,6 +222,7 @@ TEST_F(RecordingJobLive, SecondSoundInputIsMixedInAndOnlyChosenInputsAreRaised) 
         job.Stop(true);
         ASSERT_TRUE(ended);
         EXPECT_FALSE(failed);
+        EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
 
         const TProbe probe = Probe(file);
         ASSERT_TRUE(probe.Opened);
