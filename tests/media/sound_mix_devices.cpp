@@ -94,23 +94,34 @@ double TMixDevices::MicrophoneReference(const QString& AFolder, double AFrequenc
 
 double ToneLevel(const QVector<int16_t>& ASamples, int ARate, double AFrequency, double AFromS,
                  double AToS) {
-    const int period = int(std::lround(ARate / AFrequency));
-    const int from = std::max(0, int(AFromS * ARate));
-    int to = std::min(int(ASamples.size()), int(AToS * ARate));
-    if (to - from < period)
-        return 0;
-    // Whole periods of the tone, as near as samples allow.
-    const double periods = std::floor((to - from) * AFrequency / ARate);
-    to = from + int(std::lround(periods * ARate / AFrequency));
+    // Two band-pass sections (Q 10, 0 dB at the centre): the other tone is 50 dB down, while
+    // a tone that the clock alignment stretches by up to 1 % loses under 0.4 dB. The filter
+    // runs 50 ms ahead of the span so that it has settled there.
     const double w = 2 * M_PI * AFrequency / ARate;
-    double s1 = 0, s2 = 0;
-    for (int i = from; i < to; ++i) {
-        const double s = ASamples[i] / 32768.0 + 2 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s;
+    const double alpha = std::sin(w) / (2 * 10.0);
+    const double a0 = 1 + alpha;
+    const double b0 = alpha / a0, b2 = -alpha / a0;
+    const double a1 = -2 * std::cos(w) / a0, a2 = (1 - alpha) / a0;
+    const int from = std::max(0, int(AFromS * ARate));
+    const int to = std::min(int(ASamples.size()), int(AToS * ARate));
+    if (to - from < ARate / 100)
+        return 0;
+    double x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
+    double energy = 0;
+    for (int i = std::max(0, from - ARate / 20); i < to; ++i) {
+        double v = ASamples[i] / 32768.0;
+        for (int k = 0; k < 2; ++k) {
+            const double y = b0 * v + b2 * x2[k] - a1 * y1[k] - a2 * y2[k];
+            x2[k] = x1[k];
+            x1[k] = v;
+            y2[k] = y1[k];
+            y1[k] = y;
+            v = y;
+        }
+        if (i >= from)
+            energy += v * v;
     }
-    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
-    return 2 * std::sqrt(std::max(power, 0.0)) / (to - from);
+    return std::sqrt(2 * energy / (to - from));
 }
 
 double FileToneLevel(const QString& AFile, double AFrequency, double AFromS, double AToS) {

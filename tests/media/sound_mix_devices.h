@@ -44,8 +44,8 @@ private:
     std::unique_ptr<TChildProcess> FPlayer;
 };
 
-// The amplitude (share of full scale) of AFrequency in the samples from AFromS to AToS: a
-// narrow band-pass (Goertzel) over whole periods.
+// The amplitude (share of full scale) of a tone of about AFrequency in the samples from AFromS
+// to AToS: band-passed, then measured by its power.
 double ToneLevel(const QVector<int16_t>& ASamples, int ARate, double AFrequency, double AFromS,
                  double AToS);
 // The level of the tone in a WAV file, decoded as the recordings are.

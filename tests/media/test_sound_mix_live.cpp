@@ -40,6 +40,15 @@ double ToneOnsetS(const QVector<int16_t>& ASamples, double AFrequency, double AL
     return -1;
 }
 
+// The tone's level against ALevel in dB for each 250 ms of the file, for messages.
+std::string Windows(const QVector<int16_t>& ASamples, double AFrequency, double ALevel) {
+    QString text = QStringLiteral("dB per 250 ms:");
+    for (double t = 0; t + 0.25 <= ASamples.size() / double(Rate); t += 0.25)
+        text += QStringLiteral(" %1").arg(
+            Decibels(ToneLevel(ASamples, Rate, AFrequency, t, t + 0.25) / ALevel), 0, 'f', 1);
+    return text.toStdString();
+}
+
 class SoundMix : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,8 +109,10 @@ TEST_F(SoundMix, BothTonesAtTheirLevelsFromTheFirstPicture) {
     const QJsonObject video = probe.Stream("video"), audio = probe.Stream("audio");
     ASSERT_FALSE(audio.isEmpty());
     const QVector<int16_t> samples = DecodeMono(file, Rate);
-    EXPECT_NEAR(Decibels(ToneLevel(samples, Rate, 440, 1.0, 2.5) / microphone), 0, 1.0);
-    EXPECT_NEAR(Decibels(ToneLevel(samples, Rate, 1000, 1.0, 2.5) / system), 0, 1.0);
+    EXPECT_NEAR(Decibels(ToneLevel(samples, Rate, 440, 1.0, 2.5) / microphone), 0, 1.0)
+        << Windows(samples, 440, microphone);
+    EXPECT_NEAR(Decibels(ToneLevel(samples, Rate, 1000, 1.0, 2.5) / system), 0, 1.0)
+        << Windows(samples, 1000, system);
     // The decoded samples start where the first stream starts.
     const double first = std::min(StreamStart(video), StreamStart(audio));
     for (const auto& [frequency, level] : {std::pair{440.0, microphone}, {1000.0, system}}) {
