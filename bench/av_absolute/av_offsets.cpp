@@ -1,7 +1,9 @@
 // The analysis of the A/V bench: finds in a recorded file the white flashes and the 1 kHz beep
 // onsets that av_reference made at the same instants, one every PERIOD milliseconds, and
 // prints how far the sound sits from the pictures.
-// Usage: av_offsets FILE PERIOD_MS
+// Usage: av_offsets FILE PERIOD_MS [BEEP_HZ]
+//   BEEP_HZ: only beeps of about that pitch count (a recording of two sound inputs whose
+//   beeps take turns, one pitch each, measures each input on its own)
 // Output (one line, on standard output):
 //   pairs N offset_ms O first_shift_ms F drift_ms D interval_ms T first_beep_s B
 //   first_picture_s S first_flash_s L
@@ -190,8 +192,18 @@ private:
     TDecoded FOut;
 };
 
-// Beep onsets in seconds: where the sound first reaches half the beep's level after quiet.
-std::vector<double> BeepOnsets(const TDecoded& ADecoded) {
+// The pitch of the sound from sample AFrom on for ASeconds, by its zero crossings.
+double Pitch(const std::vector<float>& ASound, size_t AFrom, double ASeconds, int ARate) {
+    const size_t to = std::min(ASound.size(), AFrom + size_t(ASeconds * ARate));
+    int crossings = 0;
+    for (size_t i = AFrom + 1; i < to; ++i)
+        crossings += (ASound[i - 1] < 0) != (ASound[i] < 0);
+    return to > AFrom ? crossings / 2.0 / (double(to - AFrom) / ARate) : 0;
+}
+
+// Beep onsets in seconds: where the sound first reaches half the beep's level after quiet;
+// with AHz > 0 only those of about that pitch.
+std::vector<double> BeepOnsets(const TDecoded& ADecoded, double AHz) {
     const std::vector<float>& s = ADecoded.Sound;
     if (s.empty() || ADecoded.Rate <= 0)
         return {};
@@ -219,7 +231,8 @@ std::vector<double> BeepOnsets(const TDecoded& ADecoded) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (std::fabs(s[i]) < level / 2)
             continue;
-        if (!any || i - lastLoud > quiet)
+        if ((!any || i - lastLoud > quiet) &&
+            (AHz <= 0 || std::fabs(Pitch(s, i, 0.08, ADecoded.Rate) - AHz) < AHz / 4))
             onsets.push_back(ADecoded.SoundStart + double(i) / ADecoded.Rate);
         any = true;
         lastLoud = i;
@@ -245,14 +258,14 @@ double Mean(const std::vector<double>& AValues) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::atof(argv[2]) <= 0) {
-        std::fprintf(stderr, "usage: %s FILE PERIOD_MS\n", argv[0]);
+    if ((argc != 3 && argc != 4) || std::atof(argv[2]) <= 0) {
+        std::fprintf(stderr, "usage: %s FILE PERIOD_MS [BEEP_HZ]\n", argv[0]);
         return 1;
     }
     const double period = std::atof(argv[2]) / 1000;
     TReader reader(argv[1]);
     const TDecoded decoded = reader.Read();
-    const std::vector<double> beeps = BeepOnsets(decoded);
+    const std::vector<double> beeps = BeepOnsets(decoded, argc == 4 ? std::atof(argv[3]) : 0);
     if (decoded.FlashSeconds.empty())
         Fail("no flash in the pictures");
     std::vector<TPair> pairs;

@@ -1,8 +1,10 @@
 // The absolute reference of the A/V bench: flashes a full-screen window white and plays a
 // 1 kHz beep into the default sound output at the same instants of the monotonic clock, one
 // every PERIOD milliseconds, until SIGINT or SIGTERM.
-// Usage: av_reference [PERIOD_MS]   (default 1024.7: the flashes fall on every phase of a
-//                                    40 ms frame interval, spread evenly)
+// Usage: av_reference [PERIOD_MS [SECOND_SINK]]   (default 1024.7: the flashes fall on every
+//   phase of a 40 ms frame interval, spread evenly). With SECOND_SINK the beeps take turns:
+//   those of even flashes are 1 kHz into the default output, those of odd ones 2 kHz into
+//   SECOND_SINK (for recordings of two sound inputs, measured one pitch at a time).
 // Prints "ready" on standard output once the window is up and the sound plays, then the
 // instant of each flash ("flash NANOSECONDS", CLOCK_MONOTONIC), and on exit a
 // summary on standard error: flashes made, how late they reached the X server (the XSync after
@@ -79,9 +81,13 @@ struct TSound {
     pa_stream* Stream = nullptr;
     int64_t FirstBeepNs = 0;
     double PeriodNs = 0;
-    int64_t Written = 0;    // samples written so far
-    long NextBeep = 0;      // index of the next beep not yet placed
-    int64_t BeepStart = -1; // sample index where the placed beep starts
+    int64_t Written = 0;        // samples written so far
+    long NextBeep = 0;          // index of the next beep not yet placed
+    int64_t BeepStart = -1;     // sample index where the placed beep starts
+    const char* Sink = nullptr; // null: the default output
+    double Hz = BeepHz;
+    int Every = 1; // beeps for every Every-th flash, from flash Phase on
+    int Phase = 0;
     long Missed = 0;
     bool RealTime = false;
     bool AskedRealTime = false;
@@ -111,7 +117,9 @@ void Write(pa_stream* AStream, size_t ABytes, void* AUser) {
             const double beepNs = double(s.FirstBeepNs) + double(s.NextBeep) * s.PeriodNs;
             if (beepNs >= endNs)
                 break;
-            if (beepNs < firstNs) {
+            if (s.NextBeep % s.Every != s.Phase) {
+                // The other stream's turn.
+            } else if (beepNs < firstNs) {
                 ++s.Missed; // its instant was already written: no beep rather than a late one
             } else {
                 s.BeepStart = s.Written + std::llround((beepNs - firstNs) * SampleRate / 1e9);
@@ -125,7 +133,7 @@ void Write(pa_stream* AStream, size_t ABytes, void* AUser) {
     for (size_t i = 0; i < count; ++i) {
         const int64_t at = s.Written + int64_t(i) - s.BeepStart;
         if (s.BeepStart >= 0 && at >= 0 && at < beepSamples)
-            s.Block[i] = float(BeepLevel * std::sin(2 * M_PI * BeepHz * double(at) / SampleRate));
+            s.Block[i] = float(BeepLevel * std::sin(2 * M_PI * s.Hz * double(at) / SampleRate));
     }
     pa_stream_write(AStream, s.Block.data(), count * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
     s.Written += int64_t(count);
@@ -165,7 +173,7 @@ bool OpenSound(TSound& s) {
     attr.minreq = uint32_t(pa_usec_to_bytes(TargetBufferUs / 4, &spec));
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING |
                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-    bool ok = pa_stream_connect_playback(s.Stream, nullptr, &attr, flags, nullptr, nullptr) == 0;
+    bool ok = pa_stream_connect_playback(s.Stream, s.Sink, &attr, flags, nullptr, nullptr) == 0;
     pa_stream_state_t streamState;
     while (ok && (streamState = pa_stream_get_state(s.Stream)) != PA_STREAM_READY) {
         ok = PA_STREAM_IS_GOOD(streamState);
@@ -185,8 +193,8 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
     const double periodMs = argc > 1 ? std::atof(argv[1]) : 1024.7;
     if (periodMs < 2 * FlashSeconds * 1000) {
-        std::fprintf(stderr, "usage: %s [PERIOD_MS, at least %g]\n", argv[0],
-                     2 * FlashSeconds * 1000);
+        std::fprintf(stderr, "usage: %s [PERIOD_MS [SECOND_SINK]], PERIOD_MS at least %g\n",
+                     argv[0], 2 * FlashSeconds * 1000);
         return 1;
     }
     std::signal(SIGINT, OnSignal);
@@ -209,21 +217,36 @@ int main(int argc, char** argv) {
     const GC gc = XCreateGC(display, window, 0, nullptr);
     XSync(display, False);
 
-    TSound sound;
-    sound.PeriodNs = periodMs * 1e6;
-    if (!OpenSound(sound)) {
-        std::fprintf(stderr, "av_reference: cannot play into the sound server (%s)\n",
-                     pa_strerror(pa_context_errno(sound.Context)));
-        return 1;
+    TSound sound, second;
+    sound.PeriodNs = second.PeriodNs = periodMs * 1e6;
+    const bool two = argc > 2;
+    if (two) {
+        sound.Every = second.Every = 2;
+        second.Phase = 1;
+        second.Sink = argv[2];
+        second.Hz = 2 * BeepHz;
     }
-    while (!sound.Timed && !GStop)
-        SleepUntilNs(MonotonicNs() + 10000000);
+    for (TSound* s : {&sound, &second}) {
+        if (s == &second && !two)
+            break;
+        if (!OpenSound(*s)) {
+            std::fprintf(stderr, "av_reference: cannot play into the sound server (%s)\n",
+                         pa_strerror(pa_context_errno(s->Context)));
+            return 1;
+        }
+        while (!s->Timed && !GStop)
+            SleepUntilNs(MonotonicNs() + 10000000);
+    }
     const bool flashRealTime = AskRealTime(30);
     // Leave the sound a second to settle before the first beep is placed.
     const int64_t firstNs = MonotonicNs() + 1000000000;
-    pa_threaded_mainloop_lock(sound.Loop);
-    sound.FirstBeepNs = firstNs;
-    pa_threaded_mainloop_unlock(sound.Loop);
+    for (TSound* s : {&sound, &second}) {
+        if (s == &second && !two)
+            break;
+        pa_threaded_mainloop_lock(s->Loop);
+        s->FirstBeepNs = firstNs;
+        pa_threaded_mainloop_unlock(s->Loop);
+    }
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -249,10 +272,16 @@ int main(int argc, char** argv) {
 
     pa_threaded_mainloop_lock(sound.Loop);
     const TRunning latency = sound.LatencyMs;
-    const long missed = sound.Missed;
+    long missed = sound.Missed;
     const bool soundRealTime = sound.RealTime;
     pa_threaded_mainloop_unlock(sound.Loop);
     pa_threaded_mainloop_stop(sound.Loop);
+    if (two) {
+        pa_threaded_mainloop_lock(second.Loop);
+        missed += second.Missed;
+        pa_threaded_mainloop_unlock(second.Loop);
+        pa_threaded_mainloop_stop(second.Loop);
+    }
     std::fprintf(stderr,
                  "reference: %ld flashes, reaching the X server %.2f ms late on average (%.2f "
                  "at most); sound latency %.1f ms on average (%.1f at most); %ld beeps missed; "

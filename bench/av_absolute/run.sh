@@ -14,8 +14,10 @@
 # Before recording, the analysis is checked on files made by ffmpeg in each format with the
 # sound put 0 and +100 ms late: it must read those within 2 ms, or the bench stops. (The
 # estimate is exact only over many flashes: with 12, their phases alone move it by 1.5 ms.)
+# Then the same with two sound inputs mixed into one track (see the last part below).
 # Usage: bench/av_absolute/run.sh   (BUILD_DIR=build DURATION=20 SIZE=1920x1080 FORMATS="WMV
-#   MP4 MOV FLV" LOADS="idle busy" to change)
+#   MP4 MOV FLV" LOADS="idle busy" TWO_INPUT_FORMATS="MP4 WMV" to change; TWO_INPUT_FORMATS=""
+#   leaves the two-input part out)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -23,6 +25,7 @@ duration=${DURATION:-20}
 size=${SIZE:-1920x1080}
 formats=${FORMATS:-WMV MP4 MOV FLV}
 loads=${LOADS:-idle busy}
+two_formats=${TWO_INPUT_FORMATS-MP4 WMV}
 period_ms=1024.7
 rate=25
 tools=$build/bench/av_absolute
@@ -165,6 +168,74 @@ for load in $loads; do
     awk -v m="${offset[marowen.$format.$load]}" -v f="${offset[ffmpeg.MP4.$load]}" \
       'BEGIN { m = m < 0 ? -m : m; f = f < 0 ? -f : f
                if (f > 0) printf " %.2f\n", m / f; else print " n/a" }'
+  done
+  for pid in "${busy[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
+  busy=()
+done
+kill -TERM "$reference"
+wait "$reference" || true
+cat "$work/reference.err"
+
+# Two sound inputs mixed into one track: the reference's beeps take turns, 1 kHz into the
+# first sink (the default input) and 2 kHz into a second sink whose monitor is the second
+# --audio; each input's offset is read from its own beeps. The same format with the first
+# input alone, recorded beside it in the same state, gives the CPU that the second input costs.
+[ -z "$two_formats" ] && exit 0
+pactl load-module module-null-sink sink_name=avabs2 \
+  sink_properties=device.description=AvAbsoluteSecond >/dev/null
+"$tools/av_reference" "$period_ms" avabs2 >"$work/reference.out" 2>"$work/reference.err" &
+reference=$!
+pids+=($reference)
+for _ in $(seq 1 100); do grep -q ready "$work/reference.out" && break; sleep 0.1; done
+grep -q ready "$work/reference.out" || { cat "$work/reference.err" >&2; exit 1; }
+sleep 1.5
+
+# Records FORMAT with one or two inputs (1 or 2) into $file, its CPU seconds in $cpu_s.
+record_inputs() { # inputs format
+  local ext second=()
+  ext=$(tr '[:upper:]' '[:lower:]' <<<"$2")
+  file=$work/store/inputs$1.$ext
+  rm -f "$file"
+  [ "$1" = 2 ] && second=(--audio "Monitor of AvAbsoluteSecond")
+  timed "$build/src/cli/marowen-record" --full-screen --format "$2" --size Auto --rate "$rate" \
+    --audio WindowsDefaultDevices "${second[@]}" --duration "$duration" --output "$file"
+}
+
+printf '\n%d s recordings of %s at %d fps, the default input with and without a second one\n' \
+  "$duration" "$size" "$rate"
+printf '%-5s %-4s %-6s %6s %16s %6s %16s %9s %9s\n' load fmt inputs pairs "1 kHz offset ms" \
+  pairs "2 kHz offset ms" "CPU s" "CPU/s"
+for load in $loads; do
+  if [ "$load" = busy ]; then
+    for _ in 1 2; do
+      sh -c 'while :; do :; done' &
+      busy+=($!)
+      pids+=($!)
+    done
+  fi
+  for format in $two_formats; do
+    declare -A cpu
+    for inputs in 1 2; do
+      record_inputs "$inputs" "$format"
+      cpu[$inputs]=$cpu_s
+      "$tools/av_offsets" "$file" "$period_ms" 1000 >"$work/first.out" 2>/dev/null ||
+        { echo "no 1 kHz beeps in $file" >&2; exit 1; }
+      read -ra first <"$work/first.out"
+      if [ "$inputs" = 2 ]; then
+        "$tools/av_offsets" "$file" "$period_ms" 2000 >"$work/second.out" 2>/dev/null ||
+          { echo "no 2 kHz beeps in $file" >&2; exit 1; }
+        read -ra second <"$work/second.out"
+        second[3]=$(printf '%+.1f' "${second[3]}")
+      else
+        second=(pairs - offset_ms -)
+      fi
+      printf '%-5s %-4s %-6s %6s %+16.1f %6s %16s %9.2f %9.3f\n' "$load" "$format" "$inputs" \
+        "${first[1]}" "${first[3]}" "${second[1]}" "${second[3]}" "$cpu_s" \
+        "$(awk -v c="$cpu_s" -v d="$duration" 'BEGIN {print c / d}')"
+    done
+    awk -v a="${cpu[1]}" -v b="${cpu[2]}" -v d="$duration" -v l="$load" -v f="$format" \
+      'BEGIN { printf "%-5s %-4s the second input costs %.3f CPU s per recorded second (%+.0f %%)\n",
+               l, f, (b - a) / d, (a > 0 ? (b - a) / a * 100 : 0) }'
   done
   for pid in "${busy[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
   busy=()

@@ -279,21 +279,14 @@ void TFmMain::RecordingEnded(const TRecordingEnd& end) {
         ShowAgain();
         return;
     }
-    // The completion window opens from the main window's own event, not inside the session's;
-    // a recording that its window's closing stopped says so first.
+    // The completion window opens from the main window's own event, not inside the session's.
     QMetaObject::invokeMethod(
-        this,
-        [this, end] {
-            if (end.WindowClosed)
-                ShowMessageBox(this, QStringLiteral("Marowen"),
-                               QStringLiteral(u"录制的窗口已关闭，录制已自动停止。"),
-                               QMessageBox::Information);
-            ShowRecordingCompleted(end);
-        },
-        Qt::QueuedConnection);
+        this, [this, end] { ShowRecordingCompleted(end); }, Qt::QueuedConnection);
 }
 
 void TFmMain::ShowRecordingCompleted(const TRecordingEnd& end) {
+    if (!end.NoticeText.isEmpty())
+        ShowError(end.NoticeText);
     if (end.FrameLog) {
         QString error;
         if (!SaveFrameLog(*end.FrameLog, end.FileName, &error)) {

@@ -67,6 +67,8 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
         o.AudioDevices = *a.Audio;
     else if (o.AudioDevices.isEmpty())
         o.AudioDevices = AudioValueNone;
+    if (a.SecondAudio)
+        o.SecondAudioDevices = *a.SecondAudio;
     if (a.VideoType)
         o.VideoType = *a.VideoType;
     if (a.VideoCodec)
@@ -237,6 +239,10 @@ void TCommandLineRecorder::RecordingEnded(const TTerminateInfo& info) {
         std::fputs("\n", stderr);
     // The job is still winding down its threads; wait so that the frame log is complete.
     FJob->Stop(true);
+    // Said once, at the end, also when the recording failed afterwards for another reason.
+    if (!info.Notices.isEmpty())
+        PrintError(PublicTexts.SoundInputLost + QLatin1Char('\n') +
+                   info.Notices.join(QLatin1Char('\n')));
     if (info.Exception) {
         PrintError(TRecordingJob::ErrorText(RecordingEndedWithError, info.ExceptionMsg));
         FExitCode = 1;

@@ -95,12 +95,16 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
         error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments()[0]);
         return false;
     }
-    for (const QCommandLineOption* o : {&area, &window, &camera, &audio, &format, &codec, &rate,
-                                        &size, &limitTime, &limitSize, &duration, &output})
+    for (const QCommandLineOption* o : {&area, &window, &camera, &format, &codec, &rate, &size,
+                                        &limitTime, &limitSize, &duration, &output})
         if (parser.values(*o).size() > 1) {
             error = QStringLiteral("--%1 is given more than once").arg(o->names()[0]);
             return false;
         }
+    if (parser.values(audio).size() > 2) {
+        error = QStringLiteral("--audio is given more than twice");
+        return false;
+    }
     if (parser.isSet(help)) {
         r.Action = TRecordAction::Help;
         return true;
@@ -146,12 +150,15 @@ bool ParseRecordArguments(const QStringList& arguments, TRecordArguments& r, QSt
     }
 
     if (parser.isSet(audio)) {
-        r.Audio = parser.value(audio);
-        if (r.Audio->isEmpty()) {
-            error = QStringLiteral("--audio needs a device name or WindowsDefaultDevices, "
-                                   "Disble or None");
-            return false;
-        }
+        const QStringList values = parser.values(audio);
+        for (const QString& value : values)
+            if (value.isEmpty()) {
+                error = QStringLiteral("--audio needs a device name or WindowsDefaultDevices, "
+                                       "Disble or None");
+                return false;
+            }
+        r.Audio = values[0];
+        r.SecondAudio = values.size() > 1 ? values[1] : QStringLiteral("None");
     }
     if (parser.isSet(format)) {
         const QString type = parser.value(format).toUpper();
@@ -257,6 +264,9 @@ QString RecordUsageText() {
         "  --audio VALUE       a sound input by its name, or WindowsDefaultDevices (the\n"
         "                      default input), Disble or None (no sound); default: the\n"
         "                      settings' choice, None when it is empty\n"
+        "                      A second --audio records another input together with the\n"
+        "                      first, mixed into the one sound track, e.g. a microphone\n"
+        "                      and \"Monitor of ...\" (what the computer plays)\n"
         "  --format TYPE       WMV, MP4, MOV or FLV\n"
         "  --codec CODEC       the video codec of MP4, MOV and FLV files; default: the\n"
         "                      settings' choice, classic when they hold none:\n"

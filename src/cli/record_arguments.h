@@ -24,6 +24,8 @@ struct TRecordArguments {
     TWindowHandle Window = NoWindow;   // --window
     QString Camera;                    // --camera
     std::optional<QString> Audio;      // a device name or a reserved value
+    // Set with Audio: the input of a second --audio, recorded together with it, else "None".
+    std::optional<QString> SecondAudio;
     std::optional<QString> VideoType;  // "WMV", "MP4", "MOV", "FLV"
     std::optional<TVideoCodec> VideoCodec; // --codec classic|h264
     std::optional<int> VideoRate;      // 3..25

@@ -1,6 +1,7 @@
 #include "control/recording_session.h"
 
 #include "control/screen_cast_opening.h"
+#include "lang/public_texts.h"
 #include "media/frame_canvas.h"
 
 #include <utility>
@@ -29,6 +30,9 @@ void TRecordingSession::BindJobEvents() {
         TRecordingEnd end;
         if (info.Exception)
             end.ErrorText = TRecordingJob::ErrorText(RecordingEndedWithError, info.ExceptionMsg);
+        if (!info.Notices.isEmpty())
+            end.NoticeText = PublicTexts.SoundInputLost + QLatin1Char('\n') +
+                             info.Notices.join(QLatin1Char('\n'));
         end.FrameLog = FJob->FrameLog();
         RaiseEnd(std::move(end));
     };
@@ -59,6 +63,10 @@ void TRecordingSession::RaiseEnd(TRecordingEnd end) {
     end.FileName = FRequest.OutputFileName;
     end.Mode = FRequest.Mode;
     end.WindowClosed = std::exchange(FWindowClosed, false);
+    if (end.WindowClosed && end.Succeeded()) {
+        const QString closed = QStringLiteral(u"录制的窗口已关闭，录制已自动停止。");
+        end.NoticeText = end.NoticeText.isEmpty() ? closed : closed + u'\n' + end.NoticeText;
+    }
     Q_EMIT Ended(end);
 }
 

@@ -20,6 +20,9 @@ struct TRecordingEnd {
     bool Started = true;
     // Empty when the file is complete; else what the user is told.
     QString ErrorText;
+    // What the user is told although the file is complete (the recorded window was closed, a
+    // sound input that failed while the other went on); empty when nothing.
+    QString NoticeText;
     QString FileName;
     TRecordMode Mode = TRecordMode::Area;
     // The frame log's marks when the store folder switched it on (frame_log.h).

@@ -119,11 +119,28 @@ struct TRecordingJob::TImpl {
         return true;
     }
 
+    // A sound input of its own in `task`: the default one or a named one, raised to full
+    // volume first; a failure gives `code`.
+    bool AddSoundInput(int task, const QString& audio, int code) {
+        if (audio == AudioValueDefault)
+            return AddDefaultAudio(task, code);
+        RaiseInputVolume(audio);
+        if (FFEncoder.AddInput(
+                task, QStringLiteral("audio=") + audio,
+                InputOptions(QStringLiteral("-f dshow -fpsprobesize 0 -probesize 32"))) < 0)
+            return FailAndRemove(task, code);
+        return true;
+    }
+
     bool AddInputs(int& task) {
         const QString& audio = Request.AudioDevice;
+        // Recorded together with `audio`: an input of its own, mixed by the encoder.
+        const QString second = SecondAudioInput(Request);
         if (RecordMode == TRecordMode::Camera) {
             QString name = QStringLiteral("video=") + Request.CameraDevice;
-            if (!IsReservedAudioValue(audio)) {
+            // With a second input the camera's sound input is one of its own too, so that
+            // either may fail without ending the pictures.
+            if (!IsReservedAudioValue(audio) && second.isEmpty()) {
                 name += QStringLiteral(":audio=") + audio;
                 RaiseInputVolume(audio);
             }
@@ -131,9 +148,16 @@ struct TRecordingJob::TImpl {
                 name, InputOptions(QStringLiteral("-f dshow -fpsprobesize 0 -probesize 32")));
             if (task < 0)
                 return Fail(RecordingCameraTaskFailed, FFEncoder.LastErrMsg());
-            if (audio == AudioValueDefault)
-                return AddDefaultAudio(task, RecordingCameraAudioFailed);
-            return true;
+            if (second.isEmpty())
+                return audio != AudioValueDefault ||
+                       AddDefaultAudio(task, RecordingCameraAudioFailed);
+            // The codes of one input: a named one was part of the camera's task.
+            const auto code = [](const QString& value) {
+                return value == AudioValueDefault ? RecordingCameraAudioFailed
+                                                  : RecordingCameraTaskFailed;
+            };
+            return AddSoundInput(task, audio, code(audio)) &&
+                   AddSoundInput(task, second, code(second));
         }
 
         const QString options =
@@ -146,14 +170,12 @@ struct TRecordingJob::TImpl {
             return Fail(RecordingFrameTaskFailed, FFEncoder.LastErrMsg());
         if (audio == AudioValueNone || audio == AudioValueDisabled)
             return true;
-        if (audio == AudioValueDefault)
-            return AddDefaultAudio(task, RecordingDefaultAudioFailed);
-        RaiseInputVolume(audio);
-        if (FFEncoder.AddInput(
-                task, QStringLiteral("audio=") + audio,
-                InputOptions(QStringLiteral("-f dshow -fpsprobesize 0 -probesize 32"))) < 0)
-            return FailAndRemove(task, RecordingNamedAudioFailed);
-        return true;
+        const auto code = [](const QString& value) {
+            return value == AudioValueDefault ? RecordingDefaultAudioFailed
+                                              : RecordingNamedAudioFailed;
+        };
+        return AddSoundInput(task, audio, code(audio)) &&
+               (second.isEmpty() || AddSoundInput(task, second, code(second)));
     }
 
     // Any thread: `call` runs on the owner thread unless the recording that runs now has ended,

@@ -1,5 +1,6 @@
 #include "engine/recording_request.h"
 
+#include "options/audio_device_values.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 
@@ -15,6 +16,7 @@ TRecordingRequest BuildRecordingRequest(TRecordMode mode, const TOptions& o,
     r.VideoCodec = VideoCodecOfValue(o.VideoCodec);
     r.VideoSize = o.VideoSize;
     r.AudioDevice = o.AudioDevices;
+    r.SecondAudioDevice = o.SecondAudioDevices;
     r.CameraDevice = o.VideoDevices;
     r.Limits = TRecordLimits::FromOptions(o.LimitVideoTime, o.LimitVideoSize);
     r.CursorCapture = o.CursorCapture;
@@ -24,6 +26,16 @@ TRecordingRequest BuildRecordingRequest(TRecordMode mode, const TOptions& o,
     r.StoreDir = o.StoreDir;
     r.LibAVDir = runtime.LibAVDir;
     return r;
+}
+
+QString SecondAudioInput(const TRecordingRequest& request) {
+    const QString& first = request.AudioDevice;
+    const QString& second = request.SecondAudioDevice;
+    if (first == AudioValueNone || first == AudioValueDisabled || second.isEmpty() ||
+        second == AudioValueNone || second == AudioValueDisabled ||
+        second.compare(first, Qt::CaseInsensitive) == 0)
+        return QString();
+    return second;
 }
 
 bool WatermarkImageUnreadable(const TRecordingRequest& request, const QImage& loaded) {

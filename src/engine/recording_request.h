@@ -33,6 +33,10 @@ struct TRecordingRequest {
     QSize OutputSize{320, 240}; // the camera's picture size
     // A sound input's name, or "WindowsDefaultDevices", "None", "Disble".
     QString AudioDevice;
+    // The sound input mixed with AudioDevice's: a name or "WindowsDefaultDevices"; "None",
+    // "Disble" or empty for none. Left out while AudioDevice records nothing, and when it names
+    // AudioDevice's input again (SecondAudioInput).
+    QString SecondAudioDevice = QStringLiteral("None");
     QString CameraDevice;
     TRecordLimits Limits;
     bool CursorCapture = false;
@@ -56,6 +60,9 @@ struct TRecordingRequest {
 // camera's picture size and the output file. Reads both records, writes neither. UI thread.
 TRecordingRequest BuildRecordingRequest(TRecordMode mode, const TOptions& options,
                                         TRuntimeValues& runtime);
+
+// The second sound input that a recording of `request` records: empty when none.
+QString SecondAudioInput(const TRecordingRequest& request);
 
 // Whether a recording of `request` that has started runs without its image watermark although
 // the image file exists: `loaded` (the job's WatermarkBmp) is null because the file does not

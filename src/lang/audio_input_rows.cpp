@@ -11,3 +11,11 @@ QStringList AudioInputRowTexts(QStringList rows) {
     }
     return rows;
 }
+
+QStringList SecondAudioInputRowTexts(QStringList rows) {
+    if (!rows.isEmpty())
+        rows[0] = QStringLiteral(u"无");
+    if (rows.size() >= 2)
+        rows[rows.size() - 1] = PublicTexts.WindowsDefaultDevices;
+    return rows;
+}

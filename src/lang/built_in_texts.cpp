@@ -16,6 +16,9 @@ const QStringList& ChineseTextLines() {
         QStringLiteral(u"Public\\WindowsDefaultDevices=系统默认设备"),
         QStringLiteral(u"Public\\Disble=禁用"),
         QStringLiteral(u"Public\\ErrorCode=错误代码"),
+        QStringLiteral(u"Public\\AlsoRecord=同时录制"),
+        QStringLiteral(
+            u"Public\\SoundInputLost=录制中有一个声音输入出错，此后只录下了另一个声音输入。"),
         QStringLiteral(u"//--"),
         QStringLiteral(u"TrayMenu\\ShowMainWindow=显示主窗口"),
         QStringLiteral(u"TrayMenu\\ExitProgram=退出程序"),

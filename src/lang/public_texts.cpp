@@ -19,5 +19,7 @@ TPublicTexts TPublicTexts::Lookup(const TTextTable& table) {
         table.Text(u"Public\\WindowsDefaultDevices", defaults.WindowsDefaultDevices);
     t.Disble = table.Text(u"Public\\Disble", defaults.Disble);
     t.ErrorCode = table.Text(u"Public\\ErrorCode", defaults.ErrorCode);
+    t.AlsoRecord = table.Text(u"Public\\AlsoRecord", defaults.AlsoRecord);
+    t.SoundInputLost = table.Text(u"Public\\SoundInputLost", defaults.SoundInputLost);
     return t;
 }

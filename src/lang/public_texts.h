@@ -21,8 +21,15 @@ struct TPublicTexts {
     QString WindowsDefaultDevices = QStringLiteral("Windows Default Devices");
     QString Disble = QStringLiteral("Disble");
     QString ErrorCode = QStringLiteral("Error Code");
+    // The second sound input list of the record-mode dialogs.
+    QString AlsoRecord = QStringLiteral("Also record:");
+    // Told at the end of a recording during which one of its two sound inputs failed (the
+    // reason follows on a line of its own).
+    QString SoundInputLost = QStringLiteral(
+        "One of the two sound inputs failed during the recording; from then on only the other "
+        "was recorded.");
 
-    // Looks up all thirteen, in table order, with their English defaults.
+    // Looks up all fifteen, in table order, with their English defaults.
     static TPublicTexts Lookup(const TTextTable& table);
 };
 

@@ -2,6 +2,7 @@
 
 #include "media/audio_stream_encoder.h"
 #include "media/output_muxer.h"
+#include "media/sound_mixer.h"
 #include "media/video_stream_encoder.h"
 
 #include <QStringList>
@@ -57,6 +58,25 @@ struct TEncodeTask::TOutput {
     int64_t TotalDurationUs = 0;
     int64_t ReportAtSize = 0;       // 0 once reported
     int64_t ReportAtDurationUs = 0; // 0 once reported
+    // Several live inputs' sound mixed into Audio: the inputs and their streams, Audio's own
+    // input first.
+    std::unique_ptr<TSoundMixer> Mixer;
+    std::vector<int> MixInputs;
+    std::vector<int> MixStreams;
+
+    // The mixer's index for input AInput, -1 when it is not mixed.
+    int MixMember(int AInput) const {
+        for (size_t m = 0; m < MixInputs.size(); ++m)
+            if (MixInputs[m] == AInput)
+                return int(m);
+        return -1;
+    }
+    bool MixEnded() const {
+        for (size_t m = 0; m < MixInputs.size(); ++m)
+            if (!Mixer->Ended(int(m)))
+                return false;
+        return true;
+    }
 
     // Run state.
     ITaskEvents* Events = nullptr;
@@ -184,6 +204,13 @@ bool TEncodeTask::BuildOutput(const QString& AFileName, const TOutputOptions& AO
         if (!out->Audio)
             return false;
         out->Streams.push_back(out->Audio.get());
+        if (pick.MixInputs.size() > 1) {
+            const TInputStream& first = FInputs[pick.AudioInput]->Streams()[pick.AudioStream];
+            out->Mixer = std::make_unique<TSoundMixer>(first.SampleRate, first.Channels,
+                                                       int(pick.MixInputs.size()));
+            out->MixInputs = pick.MixInputs;
+            out->MixStreams = pick.MixStreams;
+        }
     }
 
     QStringList streams;
@@ -226,6 +253,30 @@ TEncodeTask::TStreamChoice TEncodeTask::ChooseStreams() const {
             }
         }
     }
+    // Sound captured as the recording runs is on the recording clock, so that of every further
+    // live input is mixed in.
+    if (c.AudioInput >= 0 && FInputs[c.AudioInput]->Live()) {
+        c.MixInputs.push_back(c.AudioInput);
+        c.MixStreams.push_back(c.AudioStream);
+        for (int i = c.AudioInput + 1; i < int(FInputs.size()); ++i) {
+            if (!FInputs[i]->Live())
+                continue;
+            const auto& streams = FInputs[i]->Streams();
+            int best = -1;
+            for (int s = 0; s < int(streams.size()); ++s)
+                if (streams[s].Type == AVMEDIA_TYPE_AUDIO &&
+                    (best < 0 || streams[s].Channels > streams[best].Channels))
+                    best = s;
+            if (best >= 0) {
+                c.MixInputs.push_back(i);
+                c.MixStreams.push_back(best);
+            }
+        }
+        if (c.MixInputs.size() < 2) {
+            c.MixInputs.clear();
+            c.MixStreams.clear();
+        }
+    }
     return c;
 }
 
@@ -244,6 +295,9 @@ bool TEncodeTask::SelectInputStreams(const TOutput& AOutput, QString& AError) {
         for (const TStreamEncoder* s : AOutput.Streams)
             if (s->Input() == i)
                 wanted.push_back(s->Stream());
+        const int m = AOutput.MixMember(i);
+        if (m > 0)
+            wanted.push_back(AOutput.MixStreams[size_t(m)]);
         if (!FInputs[i]->SelectStreams(wanted, AError))
             return false;
     }
@@ -291,6 +345,7 @@ TTerminateInfo TEncodeTask::Run(TTaskControl& AControl, ITaskEvents& AEvents) {
     result.Finished = failure.isEmpty();
     result.Exception = !failure.isEmpty();
     result.ExceptionMsg = failure;
+    result.Notices = FNotices;
     return result;
 }
 
@@ -303,6 +358,8 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
     std::vector<bool> used(count, false);
     for (const TStreamEncoder* s : out.Streams)
         used[s->Input()] = true;
+    for (int i : out.MixInputs)
+        used[size_t(i)] = true;
     std::vector<bool> ended(count, false);
     std::vector<int64_t> nextUs(count, 0);
     if (AHeaderWritten)
@@ -314,15 +371,23 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
         for (const TStreamEncoder* s : out.Streams)
             if (s->Input() == AInput && !s->Finished())
                 return true;
-        return false;
+        return out.MixMember(AInput) >= 0 && !out.Audio->Finished();
     };
     auto take = [&](int AInput, const TInputFrame& AFrame) {
         nextUs[AInput] = std::max(nextUs[AInput], AFrame.TimeUs + AFrame.DurationUs);
-        for (TStreamEncoder* s : out.Streams)
-            if (s->Takes(AInput, AFrame.Stream) && !s->Finished()) {
-                s->Push(AFrame);
-                break;
+        const int member = out.MixMember(AInput);
+        if (member >= 0 && AFrame.Stream == out.MixStreams[size_t(member)]) {
+            if (!out.Audio->Finished()) {
+                out.Mixer->Add(member, *AFrame.Frame, AFrame.TimeUs);
+                PushMixed(out, false);
             }
+        } else {
+            for (TStreamEncoder* s : out.Streams)
+                if (s->Takes(AInput, AFrame.Stream) && !s->Finished()) {
+                    s->Push(AFrame);
+                    break;
+                }
+        }
         out.EndFinishedStreams();
         if (out.PassedMark() || TClock::now() - out.LastProgress >= ProgressInterval)
             ReportProgress(out);
@@ -354,20 +419,38 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
         }
         TInputFrame frame;
         QString readError;
-        const TReadResult r = FInputs[pick]->Read(frame, readError);
+        TReadResult r = FInputs[pick]->Read(frame, readError);
         if (r == TReadResult::Stopped) {
             stopped = true;
             break;
         }
+        const int member = out.Mixer ? out.MixMember(pick) : -1;
         if (r == TReadResult::Error) {
-            failure = readError;
-            break;
+            // A mixed sound input that fails ends its own part; the others go on, unless it
+            // brought the pictures too.
+            bool alone = member >= 0 && !(out.Video && out.Video->Input() == pick);
+            if (alone) {
+                out.Mixer->EndInput(member);
+                alone = !out.MixEnded();
+            }
+            if (!alone) {
+                failure = readError;
+                break;
+            }
+            FNotices << readError;
+            r = TReadResult::End;
         }
         if (r == TReadResult::End) {
             ended[pick] = true;
             for (TStreamEncoder* s : out.Streams)
-                if (s->Input() == pick)
+                if (s->Input() == pick && !(out.Mixer && s == out.Audio.get()))
                     s->SetFinished();
+            if (member >= 0) {
+                out.Mixer->EndInput(member);
+                PushMixed(out, out.MixEnded());
+                if (out.MixEnded())
+                    out.Audio->SetFinished();
+            }
             out.EndFinishedStreams();
             continue;
         }
@@ -392,11 +475,28 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
         }
     }
     if (AHeaderWritten && !out.Muxer->ErrorCode()) {
+        if (out.Mixer && !out.Audio->Finished() && !out.Muxer->Failed())
+            PushMixed(out, true);
         for (TStreamEncoder* s : out.Streams)
             s->SetFinished();
         out.EndFinishedStreams();
     }
     return failure;
+}
+
+void TEncodeTask::PushMixed(TOutput& AOutput, bool AAll) {
+    std::vector<TSoundMixer::TBlock> blocks;
+    AOutput.Mixer->Take(blocks, AAll);
+    for (const auto& block : blocks) {
+        if (AOutput.Audio->Finished() || AOutput.Muxer->Failed())
+            break;
+        TInputFrame frame;
+        frame.Stream = AOutput.Audio->Stream();
+        frame.Frame = block.Frame.get();
+        frame.TimeUs = block.TimeUs;
+        frame.DurationUs = block.DurationUs;
+        AOutput.Audio->Push(frame);
+    }
 }
 
 void TEncodeTask::ReportProgress(TOutput& AOutput) {

@@ -7,6 +7,7 @@
 #include "media/task_events.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -17,7 +18,10 @@ class TAudioStreamEncoder;
 
 // One task of the encoder: its inputs, the output (a TOutputMuxer with a video and/or an
 // audio stream encoder) and the loop that reads the inputs in step and hands each frame to
-// its stream's encoder. Set up on the owner thread, run once on a worker.
+// its stream's encoder. When the input with sound is live and further live inputs have sound
+// too (a microphone and the monitor of the speakers), their sound is mixed into the one sound
+// stream (TSoundMixer); one of them that fails ends only its own part, with a notice in the
+// task's report. Set up on the owner thread, run once on a worker.
 class TEncodeTask {
 public:
     explicit TEncodeTask(int AIndex);
@@ -46,6 +50,9 @@ private:
         int VideoStream = -1;
         int AudioInput = -1;
         int AudioStream = -1;
+        // The sound streams mixed into the output's, AudioInput's first; empty: no mix.
+        std::vector<int> MixInputs;
+        std::vector<int> MixStreams;
     };
 
     bool BuildOutput(const QString& AFileName, const TOutputOptions& AOptions,
@@ -57,8 +64,11 @@ private:
     // Worker thread: the loop, and the end of every stream.
     QString Transcode(TOutput& AOutput, TTaskControl& AControl, bool& AHeaderWritten);
     void ReportProgress(TOutput& AOutput);
+    // Hands the mixed sound that is ready to the sound encoder (AAll: all of it).
+    void PushMixed(TOutput& AOutput, bool AAll);
 
     int FIndex;
     std::vector<std::unique_ptr<TMediaInput>> FInputs;
     std::unique_ptr<TOutput> FOutput;
+    QStringList FNotices;
 };

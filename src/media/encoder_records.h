@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class TFrameCanvas;
@@ -59,6 +60,9 @@ struct TTerminateInfo {
     bool Finished = false;  // the output was completed and closed without error
     bool Exception = false; // the task failed (or, for -1, some task failed)
     QString ExceptionMsg;
+    // What went wrong without ending the task (one of several mixed sound inputs failed and
+    // the others went on), a line each; for -1: those of every task.
+    QStringList Notices;
 };
 
 // One decoded input picture of an output with VideoInputHook. The handler may paint into

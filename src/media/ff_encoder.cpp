@@ -242,6 +242,7 @@ struct TFFEncoder::TImpl : ITaskEvents {
         summary.Finished = true;
         for (const auto& r : results) {
             summary.Finished = summary.Finished && r.Finished;
+            summary.Notices += r.Notices;
             if (r.Exception) {
                 summary.Exception = true;
                 if (!summary.ExceptionMsg.isEmpty())

@@ -18,6 +18,7 @@ public:
 
     QString Name() const override { return FName; }
     const std::vector<TInputStream>& Streams() const override { return FStreams; }
+    bool Live() const override { return true; }
     bool SelectStreams(const std::vector<int>& AStreams, QString& AError) override;
     void Begin(TTaskControl& AControl, int64_t ASkipToUs) override;
     TReadResult Read(TInputFrame& AFrame, QString& AError) override;

@@ -44,6 +44,9 @@ public:
     // For messages.
     virtual QString Name() const = 0;
     virtual const std::vector<TInputStream>& Streams() const = 0;
+    // Whether it captures from devices as the recording runs (its sound is then on the
+    // recording clock, so the sound of several such inputs can be mixed).
+    virtual bool Live() const { return false; }
     // Microseconds, -1 when unknown or live.
     virtual int64_t DurationUs() const { return -1; }
     // Tags (title, artist, ...) that an output may carry over.

@@ -36,6 +36,9 @@ struct TOptions {
     QString WMark_TextFontInfo; // font text (font_text.h); empty = keep WatermarkFont
     // "Classic" or "H264" (video_codec.h); the classic codec when missing or unknown.
     QString VideoCodec = QStringLiteral("Classic");
+    // The sound input recorded together with AudioDevices ("同时录制"): a device's name,
+    // "WindowsDefaultDevices", or "None" (also when missing) for none.
+    QString SecondAudioDevices = QStringLiteral("None");
 
     bool operator==(const TOptions&) const = default;
 };

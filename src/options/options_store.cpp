@@ -129,6 +129,7 @@ void LoadOptions() {
     o.WMark_TextStr = read.Text("WMark_TextStr", defaults.WMark_TextStr);
     o.WMark_TextFontInfo = read.Text("WMark_TextFontInfo", defaults.WMark_TextFontInfo);
     o.VideoCodec = VideoCodecValue(VideoCodecOfValue(read.Text("VideoCodec", defaults.VideoCodec)));
+    o.SecondAudioDevices = read.Text("SecondAudioDevices", defaults.SecondAudioDevices);
 
     const auto lock = LockWatermarkFields();
     Options() = o;
@@ -181,6 +182,8 @@ void SaveOptionsTo(const TOptions& o, const QString& fileName) {
     text("WMark_TextFontInfo", o.WMark_TextFontInfo);
     // Came after the keys above; a file without it records with the classic codecs.
     text("VideoCodec", VideoCodecValue(VideoCodecOfValue(o.VideoCodec)));
+    // Came after VideoCodec; a file without it records one sound input.
+    text("SecondAudioDevices", o.SecondAudioDevices);
 
     if (!ini.Save(fileName))
         throw EOptionsError(QStringLiteral("Unable to write to %1").arg(fileName));

@@ -39,12 +39,23 @@ QStringList AudioListRows(const QStringList& orderedDevices) {
     return rows;
 }
 
-QStringList BuildAudioListRows() {
+QStringList SecondAudioListRows(const QStringList& orderedDevices) {
+    QStringList rows = QStringList{AudioRowNone} + orderedDevices;
+    if (!orderedDevices.isEmpty())
+        rows.append(AudioRowDefault);
+    return rows;
+}
+
+QStringList ListOrderedAudioDevices() {
     QStringList devices;
     ListCaptureDevices(devices, TDeviceKind::Audio);
     const bool newer = IsVistaOrLater();
     OrderAudioDevices(devices, newer, newer ? QString() : FindAnalogInputMixerName());
-    return AudioListRows(devices);
+    return devices;
+}
+
+QStringList BuildAudioListRows() {
+    return AudioListRows(ListOrderedAudioDevices());
 }
 
 int AudioRowOfValue(const QStringList& rows, const QString& value) {
@@ -62,6 +73,15 @@ int AudioRowOfValue(const QStringList& rows, const QString& value) {
             return int(i);
     }
     return 0;
+}
+
+QString SecondAudioValueOfRow(const QStringList& rows, int selected) {
+    const int count = int(rows.size());
+    if (selected <= 0 || selected >= count)
+        return AudioValueNone;
+    if (selected == count - 1)
+        return AudioValueDefault;
+    return rows.at(selected);
 }
 
 QString AudioValueOfRow(const QStringList& rows, int selected) {

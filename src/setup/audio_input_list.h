@@ -20,14 +20,26 @@ void OrderAudioDevices(QStringList& names, bool newerSystem, const QString& mixe
 // else "Windows Default Devices" and "Disble". Any thread.
 QStringList AudioListRows(const QStringList& orderedDevices);
 
-// The rows of a freshly built list: the platform's sound inputs in its order, ordered for the
-// running system, then the reserved rows. UI thread.
+// The platform's sound inputs in its order, ordered for the running system. UI thread.
+QStringList ListOrderedAudioDevices();
+
+// The rows of a freshly built list: ListOrderedAudioDevices, then the reserved rows. UI thread.
 QStringList BuildAudioListRows();
 
 // The row that stands for a stored value: "None", "Disble" and "WindowsDefaultDevices" look
 // for their built-in display texts, any other value for itself, whole text with case ignored;
 // the first row when none matches; -1 for an empty list. Any thread.
 int AudioRowOfValue(const QStringList& rows, const QString& value);
+
+// The rows of the second list ("同时录制", what is recorded together with the first list's
+// choice): "None" first, the ordered devices, then "Windows Default Devices"; "None" alone
+// when there is no device. Any thread.
+QStringList SecondAudioListRows(const QStringList& orderedDevices);
+
+// The value a closing dialog stores for the second list: "None" for its first row or no
+// selection, "WindowsDefaultDevices" for its last row (with devices listed), else the row's
+// text. Any thread.
+QString SecondAudioValueOfRow(const QStringList& rows, int selected);
 
 // The value a closing dialog stores: "None" with fewer than two rows, "Disble" for the last
 // row, "WindowsDefaultDevices" for the one before it, else the row's text (empty when no row

@@ -12,6 +12,7 @@
 #include "setup/sound_settings.h"
 #include "widgets/message_box.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -26,13 +27,27 @@ TFmRecordDialog::TFmRecordDialog(QWidget* owner, const QString& objectName,
 
     LabelAudioInputDevices = new QLabel(QStringLiteral("Audio Input Devices:"), this);
     LabelAudioInputDevices->setObjectName(QStringLiteral("LabelAudioInputDevices"));
-    LabelAudioInputDevices->setGeometry(16, 118, 306, 18);
+    LabelAudioInputDevices->setGeometry(16, 118, 150, 18);
     CBAudioDevices = new QComboBox(this);
     CBAudioDevices->setObjectName(QStringLiteral("CBAudioDevices"));
-    CBAudioDevices->setGeometry(16, 138, 306, 24);
+    CBAudioDevices->setGeometry(16, 138, 150, 24);
     CBAudioDevices->setEditable(false);
     LabelAudioInputDevices->setBuddy(CBAudioDevices);
     CBAudioDevices->setAccessibleName(QStringLiteral("Audio Input Devices:"));
+    LabelAlsoRecord = new QLabel(QStringLiteral("Also record:"), this);
+    LabelAlsoRecord->setObjectName(QStringLiteral("LabelAlsoRecord"));
+    LabelAlsoRecord->setGeometry(172, 118, 150, 18);
+    CBSecondAudioDevices = new QComboBox(this);
+    CBSecondAudioDevices->setObjectName(QStringLiteral("CBSecondAudioDevices"));
+    CBSecondAudioDevices->setGeometry(172, 138, 150, 24);
+    CBSecondAudioDevices->setEditable(false);
+    LabelAlsoRecord->setBuddy(CBSecondAudioDevices);
+    CBSecondAudioDevices->setAccessibleName(QStringLiteral("Also record:"));
+    // Device names are longer than the lists are wide: the open lists show them whole.
+    for (QComboBox* list : {CBAudioDevices, CBSecondAudioDevices})
+        list->view()->setMinimumWidth(306);
+    connect(CBAudioDevices, &QComboBox::currentIndexChanged, this,
+            &TFmRecordDialog::EnableSecondAudio);
 
     BtnConfigure = new QPushButton(QStringLiteral("Configure"), this);
     BtnConfigure->setObjectName(QStringLiteral("BtnConfigure"));
@@ -67,9 +82,34 @@ void TFmRecordDialog::FormCreate() {
 }
 
 void TFmRecordDialog::BuildAudioList() {
+    const QStringList devices = ListOrderedAudioDevices();
     CBAudioDevices->clear();
-    CBAudioDevices->addItems(BuildAudioListRows());
+    CBAudioDevices->addItems(AudioListRows(devices));
     CBAudioDevices->setCurrentIndex(-1);
+    CBSecondAudioDevices->clear();
+    CBSecondAudioDevices->addItems(SecondAudioListRows(devices));
+    CBSecondAudioDevices->setCurrentIndex(0);
+    EnableSecondAudio();
+}
+
+void TFmRecordDialog::EnableSecondAudio() {
+    const QString first = SelectedAudioValue();
+    CBSecondAudioDevices->setEnabled(first != AudioValueNone && first != AudioValueDisabled);
+}
+
+QStringList TFmRecordDialog::SecondAudioRows() const {
+    QStringList rows;
+    for (int i = 0; i < CBSecondAudioDevices->count(); ++i)
+        rows.append(CBSecondAudioDevices->itemText(i));
+    return rows;
+}
+
+void TFmRecordDialog::SelectOldSecondAudio(const QString& AAudioDevice) {
+    CBSecondAudioDevices->setCurrentIndex(AudioRowOfValue(SecondAudioRows(), AAudioDevice));
+}
+
+QString TFmRecordDialog::SelectedSecondAudioValue() const {
+    return SecondAudioValueOfRow(SecondAudioRows(), CBSecondAudioDevices->currentIndex());
 }
 
 QStringList TFmRecordDialog::AudioRows() const {
@@ -91,6 +131,7 @@ bool TFmRecordDialog::NoAudioCheck() {
     if (CBAudioDevices->count() != 1)
         return true;
     const QString chosen = SelectedAudioValue();
+    const QString chosenSecond = SelectedSecondAudioValue();
     NestedWindowOpens();
     bool recordWithoutAudio = false;
     try {
@@ -107,6 +148,7 @@ bool TFmRecordDialog::NoAudioCheck() {
     // stores an empty value (which would be taken as a device name).
     FormCreate();
     SelectOldAudio(chosen);
+    SelectOldSecondAudio(chosenSecond);
     return false;
 }
 
@@ -122,6 +164,13 @@ void TFmRecordDialog::ApplySharedTexts() {
     for (int i = 0; i < rows.size(); ++i)
         CBAudioDevices->setItemText(i, rows.at(i));
     CBAudioDevices->setCurrentIndex(selected);
+    LabelAlsoRecord->setText(PublicTexts.AlsoRecord);
+    CBSecondAudioDevices->setAccessibleName(PublicTexts.AlsoRecord);
+    const int secondSelected = CBSecondAudioDevices->currentIndex();
+    const QStringList secondRows = SecondAudioInputRowTexts(SecondAudioRows());
+    for (int i = 0; i < secondRows.size(); ++i)
+        CBSecondAudioDevices->setItemText(i, secondRows.at(i));
+    CBSecondAudioDevices->setCurrentIndex(secondSelected);
 }
 
 void TFmRecordDialog::BtnConfigureClick() {
@@ -164,6 +213,7 @@ void TFmRecordDialog::FormCloseQuery() {
     BeforeStore();
     TOptions& settings = FSetup.Settings.Values();
     settings.AudioDevices = SelectedAudioValue();
+    settings.SecondAudioDevices = SelectedSecondAudioValue();
     StoreChoices(settings);
     // A settings file that cannot be written is reported; the dialog closes all the same.
     try {

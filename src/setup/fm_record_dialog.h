@@ -30,9 +30,17 @@ public:
     // The value the selected row stands for (what closing stores in AudioDevices).
     QString SelectedAudioValue() const;
     QStringList AudioRows() const;
+    // The same for the second list, "同时录制" (SecondAudioDevices): SelectOldAudio's rule;
+    // a value without a row selects its first row, "None".
+    void SelectOldSecondAudio(const QString& AAudioDevice);
+    QString SelectedSecondAudioValue() const;
+    QStringList SecondAudioRows() const;
 
     QLabel* LabelAudioInputDevices;
     QComboBox* CBAudioDevices;
+    QLabel* LabelAlsoRecord;
+    // Usable while the first list's row records sound.
+    QComboBox* CBSecondAudioDevices;
     QPushButton* BtnConfigure;
     QPushButton* BtnMore;
     QPushButton* BtnStart;
@@ -76,6 +84,7 @@ private:
     void BtnConfigureClick();
     void BtnMoreClick();
     void BuildAudioList();
+    void EnableSecondAudio();
     void FormCloseQuery();
 
     bool FClosed = false;

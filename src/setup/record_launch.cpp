@@ -117,6 +117,7 @@ bool TLaunch::RunDialog(TFmRecordDialog& dialog, TRecordMode mode) const {
     ApplyLanguage();
     TOptions& settings = FSetup.Settings.Values();
     dialog.SelectOldAudio(settings.AudioDevices);
+    dialog.SelectOldSecondAudio(settings.SecondAudioDevices);
     if (mode == TRecordMode::Camera) {
         // The dialog writes both back when it closes.
         settings.VideoDevices.clear();

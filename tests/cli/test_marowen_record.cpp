@@ -222,6 +222,11 @@ TEST_F(MarowenRecord, WrongCommandLinesAndFailedStartsExitWithTheirReason) {
         {{"--full-screen", "--audio", "No Such Microphone", "--output", "x.wmv"},
          1,
          "\xe9\x94\x99\xe8\xaf\xaf\xe4\xbb\xa3\xe7\xa0\x81:1007."}, // 错误代码
+        // The second --audio is recorded too: a name without a device fails the start.
+        {{"--full-screen", "--audio", "WindowsDefaultDevices", "--audio", "No Such Microphone",
+          "--output", "x.wmv"},
+         1,
+         "\xe9\x94\x99\xe8\xaf\xaf\xe4\xbb\xa3\xe7\xa0\x81:1007."},
         {{"--window", "0x7ffffff0", "--output", "y.wmv"}, 1, "There is no window with the id"},
         {{"--area", "2000,2000,100,100", "--output", "z.wmv"},
          1,

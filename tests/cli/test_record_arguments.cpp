@@ -14,8 +14,8 @@ TEST(RecordArguments, AcceptedCommandLines) {
              EXPECT_EQ(a.Action, TRecordAction::Record);
              EXPECT_EQ(a.RecordMode, TRecordMode::Area);
              EXPECT_EQ(a.Area, (TScreenRect{10, 20, 640, 480}));
-             EXPECT_FALSE(a.Audio || a.VideoType || a.VideoCodec || a.VideoRate || a.VideoSize ||
-                          a.LimitVideoTime || a.LimitVideoSize)
+             EXPECT_FALSE(a.Audio || a.SecondAudio || a.VideoType || a.VideoCodec || a.VideoRate ||
+                          a.VideoSize || a.LimitVideoTime || a.LimitVideoSize)
                  << "unset options keep the settings";
              EXPECT_FALSE(a.CursorCapture);
              EXPECT_EQ(a.DurationSeconds, 0);
@@ -49,6 +49,13 @@ TEST(RecordArguments, AcceptedCommandLines) {
              EXPECT_EQ(a.RecordMode, TRecordMode::Camera);
              EXPECT_EQ(a.Camera, "Integrated Camera");
              EXPECT_EQ(a.Audio, "WindowsDefaultDevices");
+             EXPECT_EQ(a.SecondAudio, "None") << "one --audio: no second input";
+         }},
+        // A second --audio is recorded together with the first.
+        {{"--full-screen", "--audio", "Built-in Microphone", "--audio", "Monitor of Speakers"},
+         [](const TRecordArguments& a) {
+             EXPECT_EQ(a.Audio, "Built-in Microphone");
+             EXPECT_EQ(a.SecondAudio, "Monitor of Speakers");
          }},
         {{"--full-screen", "--limit-time", "-1", "--limit-size", "700"},
          [](const TRecordArguments& a) {
@@ -99,6 +106,8 @@ TEST(RecordArguments, RefusedCommandLinesSayWhy) {
         {{"--window", "0x1ffffffff"}, "--window"},
         {{"--camera", ""}, "--camera"},
         {{"--full-screen", "--audio", ""}, "--audio"},
+        {{"--full-screen", "--audio", "Mic", "--audio", ""}, "--audio"},
+        {{"--full-screen", "--audio", "A", "--audio", "B", "--audio", "C"}, "more than twice"},
         {{"--full-screen", "--format", "avi"}, "--format"},
         {{"--full-screen", "--rate", "2"}, "--rate"},
         {{"--full-screen", "--rate", "26"}, "--rate"},

@@ -362,6 +362,7 @@ TEST_F(ToolBarRecordingTest, ClosingTheRecordedWindowStopsTheRecording) {
     ASSERT_EQ(FSpy->Ends.size(), 1u);
     EXPECT_TRUE(FSpy->Ends[0].Succeeded()) << ErrorList();
     EXPECT_TRUE(FSpy->Ends[0].WindowClosed);
+    EXPECT_EQ(FSpy->Ends[0].NoticeText, u"录制的窗口已关闭，录制已自动停止。"_s);
     EXPECT_FALSE(FBorder->isVisible());
     EXPECT_GE(CountVideoFrames(FFileName), 10);
 }

@@ -2,7 +2,9 @@
 #include "lang/public_texts.h"
 #include "media/frame_canvas.h"
 #include "media/media_test_support.h"
+#include "media/sound_mix_devices.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -153,4 +155,90 @@ TEST_F(RecordingJobLive, DefaultInputThatCannotOpenGivesItsCode) {
         EXPECT_FALSE(QFile::exists(FRequest.OutputFileName));
     }
     qputenv("PULSE_SERVER", server);
+}
+
+namespace {
+
+// A source's volume in percent (its first channel), -1 when it cannot be read.
+int SourceVolume(const QString& source) {
+    QByteArray out;
+    if (!RunTool("pactl", {"get-source-volume", source}, &out, 5000))
+        return -1;
+    const QRegularExpressionMatch m = QRegularExpression(R"((\d+)%)").match(QString(out));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+void SetSourceVolume(const QString& source, int percent) {
+    EXPECT_TRUE(RunTool("pactl", {"set-source-volume", source, QString("%1%").arg(percent)},
+                        nullptr, 5000));
+}
+
+} // namespace
+
+// A second sound input is recorded together with the first, in screen and camera recordings
+// alike: the file's one sound track holds both tones. The volume fix-up raises each named
+// input that was chosen and leaves the default input (as with one input) and every input that
+// was not chosen as they were.
+TEST_F(RecordingJobLive, SecondSoundInputIsMixedInAndOnlyChosenInputsAreRaised) {
+    TMixDevices mix;
+    ASSERT_TRUE(mix.Loaded());
+    const QString microphone = QString(TMixDevices::MicrophoneSink) + ".monitor";
+    const QString testMonitor = qEnvironmentVariable("MAROWEN_TEST_SINK") + ".monitor";
+    const QString unchosen = QString(TMixDevices::SystemSink) + ".monitor";
+    const struct {
+        const char* name;
+        int mode;
+        QString audio, second;
+        int testMonitorVolume; // after the start: 100 or 30
+    } cases[] = {
+        {"screen, monitor and microphone", 0, Monitor(), TMixDevices::Microphone(), 100},
+        {"camera, default input and microphone", 3, "WindowsDefaultDevices",
+         TMixDevices::Microphone(), 30},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& source : {microphone, testMonitor, unchosen})
+            SetSourceVolume(source, 30);
+        TToneInSink tone(FDir.path());
+        FRequest.Mode = TRecordMode(c.mode);
+        FRequest.AudioDevice = c.audio;
+        FRequest.SecondAudioDevice = c.second;
+        const QString file = FDir.filePath(QString("two-%1.wmv").arg(++index));
+        FRequest.OutputFileName = file;
+        TRecordingJob job;
+        std::atomic<bool> ended{false}, failed{false};
+        QStringList notices;
+        job.OnTerminate = [&](const TTerminateInfo& info) {
+            failed = info.Exception;
+            notices = info.Notices;
+            ended = true;
+        };
+        ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
+        EXPECT_EQ(SourceVolume(microphone), 100);
+        EXPECT_EQ(SourceVolume(testMonitor), c.testMonitorVolume);
+        EXPECT_EQ(SourceVolume(unchosen), 30);
+        QTest::qWait(3000);
+        job.Stop(true);
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(failed);
+        EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        EXPECT_EQ(probe.Stream("audio").value("codec_name").toString(), "wmav2");
+        EXPECT_GT(FileToneLevel(file, 440, 1.0, 2.5), 0.2) << "the microphone";
+        // The tone as played when its input was raised; left at 30 % (about -31 dB, the
+        // volume being cubic) it is still there, far below.
+        const double played = FileToneLevel(FDir.filePath("tone.wav"), 1000, 1.0, 2.5);
+        const double level = Decibels(FileToneLevel(file, 1000, 1.0, 2.5) / played);
+        if (c.testMonitorVolume == 100) {
+            EXPECT_NEAR(level, 0, 1.0) << "the tone in the test sink";
+        } else {
+            EXPECT_LT(level, -20) << "the default input was raised";
+            EXPECT_GT(level, -45) << "the tone in the test sink";
+        }
+    }
+    for (const QString& source : {microphone, testMonitor})
+        SetSourceVolume(source, 100);
 }

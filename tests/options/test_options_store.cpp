@@ -41,7 +41,8 @@ const char* const kKeyOrder[] = {"RecordMode",
                                  "WMark_TextVerAlignMargin",
                                  "WMark_TextStr",
                                  "WMark_TextFontInfo",
-                                 "VideoCodec"};
+                                 "VideoCodec",
+                                 "SecondAudioDevices"};
 
 class OptionsStore : public ::testing::Test {
 protected:
@@ -169,6 +170,8 @@ TEST_F(OptionsStore, StoredTextsAreValidated) {
         {"VideoCodec", "h264", &TOptions::VideoCodec, "Classic"},
         {"VideoCodec", "HEVC", &TOptions::VideoCodec, "Classic"},
         {"VideoCodec", "", &TOptions::VideoCodec, "Classic"},
+        {"SecondAudioDevices", "Monitor of Speakers", &TOptions::SecondAudioDevices,
+         "Monitor of Speakers"},
     };
     for (const auto& c : cases) {
         Options() = FirstRun();
@@ -186,9 +189,11 @@ TEST_F(OptionsStore, MissingKeysKeepInMemoryTypeSizeAndFolder) {
     Options().StoreDir = other;
     Options().AreaLeft = 5;
     Options().VideoCodec = "H264";
+    Options().SecondAudioDevices = "Monitor of Speakers";
     WriteSettings("[General]\nVideoRate=20\n");
     LoadOptions();
-    EXPECT_EQ(Options().VideoCodec, "Classic"); // a file from before the key
+    EXPECT_EQ(Options().VideoCodec, "Classic");      // a file from before the key
+    EXPECT_EQ(Options().SecondAudioDevices, "None"); // one sound input, as before the key
     EXPECT_EQ(Options().VideoType, "MOV");
     EXPECT_EQ(Options().VideoSize, "640*480 (VGA)");
     EXPECT_EQ(Options().StoreDir, other);
@@ -241,9 +246,9 @@ TEST_F(OptionsStore, NewFileHasOneLinePerFieldInOrder) {
     SaveOptions();
     QStringList lines = QString::fromUtf8(ReadSettings()).split('\n');
     ASSERT_EQ(lines.takeLast(), ""); // ends with a line break
-    ASSERT_EQ(lines.size(), 28);
+    ASSERT_EQ(lines.size(), 29);
     EXPECT_EQ(lines[0], "[General]");
-    for (int i = 0; i < 27; ++i)
+    for (int i = 0; i < 28; ++i)
         EXPECT_TRUE(lines[i + 1].startsWith(QString(kKeyOrder[i]) + "="))
             << lines[i + 1].toStdString();
     EXPECT_EQ(lines[1], "RecordMode=0");
@@ -255,6 +260,7 @@ TEST_F(OptionsStore, NewFileHasOneLinePerFieldInOrder) {
     EXPECT_EQ(lines[15], "StoreDir=" + FDefaultStore);
     EXPECT_EQ(lines[25], QString::fromUtf8("WMark_TextStr=版权 & 所有"));
     EXPECT_EQ(lines[27], "VideoCodec=Classic");
+    EXPECT_EQ(lines[28], "SecondAudioDevices=None");
 }
 
 TEST_F(OptionsStore, SaveThenLoadRestoresEveryReadField) {
@@ -284,6 +290,7 @@ TEST_F(OptionsStore, SaveThenLoadRestoresEveryReadField) {
     o.WMark_TextFontInfo = "00000001FF000008FFFFFFF50000000000000000000000000000000800000006Tahoma"
                            "00000002[]";
     o.VideoCodec = "H264";
+    o.SecondAudioDevices = "Monitor of Speakers";
     const TOptions saved = o;
     SaveOptions();
     Options() = FirstRun();

@@ -118,6 +118,40 @@ TEST(AudioInputList, StoredValueSelectsItsRow) {
         EXPECT_EQ(AudioRowOfValue(c.rows, c.value), c.row) << c.value.toStdString();
 }
 
+// The second list ("同时录制"): "None" first, so that a stored device that has gone (and a
+// settings file without the key) selects none; its last row is the default device.
+TEST(AudioInputList, SecondListRowsAndValues) {
+    EXPECT_EQ(SecondAudioListRows({u"Mic"_s, u"Monitor"_s}),
+              (QStringList{u"None"_s, u"Mic"_s, u"Monitor"_s, u"Windows Default Devices"_s}));
+    EXPECT_EQ(SecondAudioListRows({}), QStringList{u"None"_s});
+
+    const QStringList shown = {u"无"_s, u"Mic"_s, u"Monitor"_s, u"系统默认设备"_s};
+    const struct {
+        QString value;
+        int row;
+    } stored[] = {
+        {u"None"_s, 0}, {u"monitor"_s, 2}, {u"WindowsDefaultDevices"_s, 3},
+        {u"Gone"_s, 0}, {QString(), 0},    {u"Disble"_s, 0},
+    };
+    for (const auto& c : stored)
+        EXPECT_EQ(AudioRowOfValue(shown, c.value), c.row) << c.value.toStdString();
+
+    const struct {
+        QStringList rows;
+        int selected;
+        QString value;
+    } chosen[] = {
+        {shown, 0, u"None"_s},
+        {shown, -1, u"None"_s},
+        {shown, 1, u"Mic"_s},
+        {shown, 3, u"WindowsDefaultDevices"_s},
+        {{u"无"_s}, 0, u"None"_s},
+        {{}, -1, u"None"_s},
+    };
+    for (const auto& c : chosen)
+        EXPECT_EQ(SecondAudioValueOfRow(c.rows, c.selected), c.value) << c.selected;
+}
+
 // An empty name would match every input and unmute all of them at full volume.
 TEST(AudioInputList, VolumeFixUpNeverRunsForAnEmptyName) {
     TFakeCaptureDevices fake;

@@ -194,6 +194,50 @@ TEST_F(RecordDialogTest, StartKeepsTheAreaOnTheScreen) {
     EXPECT_EQ(stored, QRect(screen.left(), screen.bottom() - 299, screen.width(), 300));
 }
 
+// Every dialog has the second list, "同时录制": none unless the settings name an input that
+// is still there; usable only while the first list records sound; closing stores its choice.
+TEST_F(RecordDialogTest, SecondSoundListSelectsAndStoresWhatIsRecordedTogether) {
+    TFmRecordAreaTip area(nullptr, FSetup);
+    TFmRecordWindowTip window(nullptr, FSetup);
+    TFmRecordScreen screen(nullptr, FSetup);
+    TFmRecordCamera camera(nullptr, FSetup);
+    ApplyLanguage();
+    const struct {
+        TFmRecordDialog* dialog;
+        QString stored; // SecondAudioDevices
+        int row;
+    } cases[] = {
+        {&area, u"None"_s, 0},
+        {&window, u"monitor of null output"_s, 2},
+        {&screen, u"WindowsDefaultDevices"_s, 3},
+        {&camera, u"Unplugged Headset"_s, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_EQ(c.dialog->LabelAlsoRecord->text(), u"同时录制"_s);
+        EXPECT_EQ(c.dialog->SecondAudioRows(),
+                  (QStringList{u"无"_s, u"Mic"_s, u"Monitor of Null Output"_s, u"系统默认设备"_s}));
+        c.dialog->SelectOldAudio(u"Mic"_s);
+        c.dialog->SelectOldSecondAudio(c.stored);
+        EXPECT_EQ(c.dialog->CBSecondAudioDevices->currentIndex(), c.row);
+        EXPECT_TRUE(c.dialog->CBSecondAudioDevices->isEnabled());
+        c.dialog->SelectOldAudio(u"Disble"_s);
+        EXPECT_FALSE(c.dialog->CBSecondAudioDevices->isEnabled());
+    }
+
+    // A settings file without the key records one input, as before.
+    EXPECT_EQ(TOptions().SecondAudioDevices, u"None"_s);
+    area.SelectOldAudio(u"Mic"_s);
+    area.CBSecondAudioDevices->setCurrentIndex(2);
+    area.BtnCancel->click();
+    EXPECT_EQ(Options().SecondAudioDevices, u"Monitor of Null Output"_s);
+    EXPECT_EQ(StoredValue(u"SecondAudioDevices"_s), u"Monitor of Null Output"_s);
+    screen.SelectOldAudio(u"Mic"_s);
+    screen.CBSecondAudioDevices->setCurrentIndex(3);
+    screen.BtnCancel->click();
+    EXPECT_EQ(StoredValue(u"SecondAudioDevices"_s), u"WindowsDefaultDevices"_s);
+}
+
 TEST_F(RecordDialogTest, AreaSpinEditsDriveTheFrame) {
     QStringList calls;
     bool dragging = false;
