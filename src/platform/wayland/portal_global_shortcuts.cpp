@@ -1,19 +1,17 @@
 #include "platform/wayland/portal_global_shortcuts.h"
 
+#include "platform/wayland/portal_request.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QList>
-#include <unistd.h>
 
 namespace {
 
-const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString ShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 constexpr int CallTimeoutMs = 5000;
 
 // One (sa{sv}) entry of BindShortcuts: the id and its description and preferred trigger.
@@ -45,11 +43,6 @@ void RegisterTypes() {
     (void)registered;
 }
 
-QString NewToken() {
-    static uint counter = 0;
-    return QStringLiteral("marowen_keys_%1_%2").arg(::getpid()).arg(counter++);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(TPortalShortcut)
@@ -64,7 +57,7 @@ TPortalGlobalShortcuts::~TPortalGlobalShortcuts() {
     FBus.disconnect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"),
                     this, SLOT(Activated(QDBusMessage)));
     if (!FPendingRequest.isEmpty())
-        FBus.disconnect(PortalService, FPendingRequest, RequestInterface,
+        FBus.disconnect(PortalService, FPendingRequest, PortalRequestInterface,
                         QStringLiteral("Response"), this, FPendingSlot);
     if (!FSession.isEmpty())
         FBus.send(QDBusMessage::createMethodCall(PortalService, FSession,
@@ -86,12 +79,11 @@ bool TPortalGlobalShortcuts::Offered(const QDBusConnection& bus) {
 
 bool TPortalGlobalShortcuts::Request(const QString& method, QVariantList arguments,
                                      QVariantMap options, const char* slot) {
-    const QString token = NewToken();
-    QString sender = FBus.baseService().mid(1);
-    sender.replace(u'.', u'_');
-    const QString path = PortalPath + QStringLiteral("/request/") + sender + u'/' + token;
+    const QString token = NewPortalToken();
+    const QString path = PortalRequestPath(FBus, token);
     // Subscribed before the call: the answer may come before the call's reply.
-    FBus.connect(PortalService, path, RequestInterface, QStringLiteral("Response"), this, slot);
+    FBus.connect(PortalService, path, PortalRequestInterface, QStringLiteral("Response"), this,
+                 slot);
     FPendingRequest = path;
     FPendingSlot = slot;
     options.insert(QStringLiteral("handle_token"), token);
@@ -103,7 +95,8 @@ bool TPortalGlobalShortcuts::Request(const QString& method, QVariantList argumen
     const QDBusMessage reply = FBus.call(call, QDBus::Block, CallTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
-    FBus.disconnect(PortalService, path, RequestInterface, QStringLiteral("Response"), this, slot);
+    FBus.disconnect(PortalService, path, PortalRequestInterface, QStringLiteral("Response"), this,
+                    slot);
     FPendingRequest.clear();
     return false;
 }
@@ -117,13 +110,13 @@ void TPortalGlobalShortcuts::Bind(const std::vector<TDesktopShortcut>& shortcuts
     if (!FPendingRequest.isEmpty())
         return; // the session is on its way; the bind follows it
     QVariantMap options;
-    options.insert(QStringLiteral("session_handle_token"), NewToken());
+    options.insert(QStringLiteral("session_handle_token"), NewPortalToken());
     Request(QStringLiteral("CreateSession"), {}, options, SLOT(SessionCreated(uint, QVariantMap)));
 }
 
 void TPortalGlobalShortcuts::SessionCreated(uint code, const QVariantMap& results) {
-    FBus.disconnect(PortalService, FPendingRequest, RequestInterface, QStringLiteral("Response"),
-                    this, SLOT(SessionCreated(uint, QVariantMap)));
+    FBus.disconnect(PortalService, FPendingRequest, PortalRequestInterface,
+                    QStringLiteral("Response"), this, SLOT(SessionCreated(uint, QVariantMap)));
     FPendingRequest.clear();
     if (code != 0)
         return;
@@ -150,8 +143,8 @@ void TPortalGlobalShortcuts::SendBind() {
 
 // The keys the user chose are the desktop's business: nothing to keep.
 void TPortalGlobalShortcuts::ShortcutsBound(uint, const QVariantMap&) {
-    FBus.disconnect(PortalService, FPendingRequest, RequestInterface, QStringLiteral("Response"),
-                    this, SLOT(ShortcutsBound(uint, QVariantMap)));
+    FBus.disconnect(PortalService, FPendingRequest, PortalRequestInterface,
+                    QStringLiteral("Response"), this, SLOT(ShortcutsBound(uint, QVariantMap)));
     FPendingRequest.clear();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/wayland/portal_screen_cast.h"
 
+#include "platform/wayland/portal_request.h"
+
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -18,10 +20,7 @@
 
 namespace {
 
-const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString ScreenCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
-const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString SessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 constexpr int CallTimeoutMs = 30000;
@@ -137,8 +136,8 @@ struct TPortalScreenCast::TImpl {
         Receiver->Cancel();
         std::lock_guard lock(PendingMutex);
         if (!PendingRequest.isEmpty())
-            Bus.send(QDBusMessage::createMethodCall(PortalService, PendingRequest, RequestInterface,
-                                                    QStringLiteral("Close")));
+            Bus.send(QDBusMessage::createMethodCall(
+                PortalService, PendingRequest, PortalRequestInterface, QStringLiteral("Close")));
     }
     void SetPending(const QString& path) {
         std::lock_guard lock(PendingMutex);
@@ -167,28 +166,19 @@ struct TPortalScreenCast::TImpl {
         QDBusConnection::disconnectFromBus(name);
     }
 
-    QString NewToken() {
-        static QAtomicInteger<uint> counter;
-        return QStringLiteral("marowen_%1_%2").arg(::getpid()).arg(counter.fetchAndAddOrdered(1));
-    }
-
-    QString RequestPath(const QString& token) const {
-        QString sender = Bus.baseService().mid(1);
-        sender.replace(u'.', u'_');
-        return PortalPath + QStringLiteral("/request/") + sender + u'/' + token;
-    }
-
     // One portal request: its Response subscribed before the call, then awaited.
     bool Request(const QString& method, QVariantList arguments, QVariantMap options, int waitMs,
                  TPortalResponses::TResponse& response, QString& error) {
-        const QString token = NewToken();
-        QString path = RequestPath(token);
+        const QString token = NewPortalToken();
+        QString path = PortalRequestPath(Bus, token);
         const auto subscribe = [this](const QString& p, bool on) {
             if (on)
-                return Bus.connect(PortalService, p, RequestInterface, QStringLiteral("Response"),
-                                   Receiver, SLOT(Response(uint, QVariantMap)));
-            return Bus.disconnect(PortalService, p, RequestInterface, QStringLiteral("Response"),
-                                  Receiver, SLOT(Response(uint, QVariantMap)));
+                return Bus.connect(PortalService, p, PortalRequestInterface,
+                                   QStringLiteral("Response"), Receiver,
+                                   SLOT(Response(uint, QVariantMap)));
+            return Bus.disconnect(PortalService, p, PortalRequestInterface,
+                                  QStringLiteral("Response"), Receiver,
+                                  SLOT(Response(uint, QVariantMap)));
         };
         subscribe(path, true);
         options.insert(QStringLiteral("handle_token"), token);
@@ -321,7 +311,7 @@ bool TPortalScreenCast::Open(const TOptions& options, QString& error) {
 
     TPortalResponses::TResponse response;
     QVariantMap createOptions;
-    createOptions.insert(QStringLiteral("session_handle_token"), d.NewToken());
+    createOptions.insert(QStringLiteral("session_handle_token"), NewPortalToken());
     if (!d.Request(QStringLiteral("CreateSession"), {}, createOptions, CallTimeoutMs, response,
                    error))
         return false;
