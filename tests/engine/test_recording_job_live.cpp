@@ -27,12 +27,14 @@ class TToneInSink {
 public:
     explicit TToneInSink(const QString& folder) {
         const QString file = folder + "/tone.wav";
-        EXPECT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:duration=6", "-ac", "2",
+        EXPECT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:duration=10", "-ac", "2",
                                "-ar", "44100", file}));
         const QString sink = "--device=" + qEnvironmentVariable("MAROWEN_TEST_SINK");
         EXPECT_TRUE(FKeeper.Start("pacat", {"--playback", "--latency-msec=20", sink, "/dev/zero"}));
         EXPECT_TRUE(FTone.Start("paplay", {sink, file}));
-        QTest::qWait(300);
+        // A freshly started player's tone reaches the sink's monitor up to a second and a half
+        // later on a busy machine; recordings start after it is steady.
+        QTest::qWait(2000);
     }
 
 private:
@@ -180,15 +182,6 @@ void SetSourceVolume(const QString& source, int percent) {
 // alike: the file's one sound track holds both tones. The volume fix-up raises each named
 // input that was chosen and leaves the default input (as with one input) and every input that
 // was not chosen as they were.
-// The loudest quarter second of a tone between two times: the level its input was set to,
-// whatever a late start of the player leaves out of the window.
-double SteadyToneLevel(const QString& file, double frequency, double fromS, double toS) {
-    double level = 0;
-    for (double at = fromS; at + 0.25 <= toS + 1e-9; at += 0.25)
-        level = std::max(level, FileToneLevel(file, frequency, at, at + 0.25));
-    return level;
-}
-
 TEST_F(RecordingJobLive, SecondSoundInputIsMixedInAndOnlyChosenInputsAreRaised) {
     TMixDevices mix;
     ASSERT_TRUE(mix.Loaded());
@@ -237,11 +230,11 @@ TEST_F(RecordingJobLive, SecondSoundInputIsMixedInAndOnlyChosenInputsAreRaised) 
         const TProbe probe = Probe(file);
         ASSERT_TRUE(probe.Opened);
         EXPECT_EQ(probe.Stream("audio").value("codec_name").toString(), "wmav2");
-        EXPECT_GT(SteadyToneLevel(file, 440, 1.0, 2.5), 0.2) << "the microphone";
+        EXPECT_GT(FileToneLevel(file, 440, 0.5, 2.5), 0.2) << "the microphone";
         // The tone as played when its input was raised; left at 30 % (about -31 dB, the
         // volume being cubic) it is still there, far below.
         const double played = FileToneLevel(FDir.filePath("tone.wav"), 1000, 1.0, 2.5);
-        const double level = Decibels(SteadyToneLevel(file, 1000, 1.0, 2.5) / played);
+        const double level = Decibels(FileToneLevel(file, 1000, 0.5, 2.5) / played);
         if (c.testMonitorVolume == 100) {
             EXPECT_NEAR(level, 0, 1.0) << "the tone in the test sink";
         } else {
