@@ -275,7 +275,9 @@ void TFmMain::RecordingEnded(const TRecordingEnd& end) {
     }
     ShowAgain();
     if (!end.Succeeded()) {
-        ShowError(end.ErrorText);
+        // A sound input lost before the failure is told with it, not dropped.
+        ShowError(end.NoticeText.isEmpty() ? end.ErrorText
+                                           : end.ErrorText + u'\n' + end.NoticeText);
         ShowAgain();
         return;
     }

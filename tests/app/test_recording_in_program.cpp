@@ -172,4 +172,35 @@ TEST_F(RecordingInProgramTest, FailedStartShowsTheBuiltInErrorText) {
     EXPECT_TRUE(FCompleted.isEmpty());
 }
 
+// What the end of a started recording tells: a notice (a sound input lost on the way) comes
+// with the error when the recording failed too, and before the completion window when not.
+TEST_F(RecordingInProgramTest, EndTellsItsNoticeWithOrWithoutAnError) {
+    const QString lost = u"一个声音输入已停止：Monitor of B"_s;
+    const struct {
+        const char* name;
+        QString error;
+        QStringList messages;
+        bool completed;
+    } cases[] = {
+        {"failed", u"错误代码:1001. 磁盘已满"_s,
+         {u"Marowen|错误代码:1001. 磁盘已满\n"_s + lost}, false},
+        {"finished", QString(), {u"Marowen|"_s + lost}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FMessages.clear();
+        FCompleted.clear();
+        TRecordingEnd end;
+        end.ErrorText = c.error;
+        end.NoticeText = lost;
+        end.FileName = FFileName;
+        Q_EMIT FProgram->Session().Ended(end);
+        ASSERT_TRUE(WaitUntil([&] { return FMessages.size() >= c.messages.size(); }, 5000));
+        QTest::qWait(500);
+        EXPECT_EQ(FMessages, c.messages);
+        EXPECT_EQ(FCompleted.size(), c.completed ? 1 : 0);
+        EXPECT_TRUE(FMain->isVisible());
+    }
+}
+
 } // namespace
