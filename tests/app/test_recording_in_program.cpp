@@ -182,8 +182,10 @@ TEST_F(RecordingInProgramTest, EndTellsItsNoticeWithOrWithoutAnError) {
         QStringList messages;
         bool completed;
     } cases[] = {
-        {"failed", u"错误代码:1001. 磁盘已满"_s,
-         {u"Marowen|错误代码:1001. 磁盘已满\n"_s + lost}, false},
+        {"failed",
+         u"错误代码:1001. 磁盘已满"_s,
+         {u"Marowen|错误代码:1001. 磁盘已满\n"_s + lost},
+         false},
         {"finished", QString(), {u"Marowen|"_s + lost}, true},
     };
     for (const auto& c : cases) {
