@@ -432,6 +432,24 @@ TEST_F(MarowenRecord, RecordsACameraAtItsOwnPictureSize) {
     EXPECT_TRUE(missing.Err.contains(":1003. ")) << missing.Err.toStdString();
 }
 
+// --duration is recorded time: a camera whose first picture comes a second after the start
+// still gives a whole second of pictures (a clock started with the recording stopped it before
+// any picture, and the file could not be finished).
+TEST_F(MarowenRecord, DurationWaitsForASlowCamerasPictures) {
+    const QString file = File("slow-camera.mp4");
+    const TRun run = RunRecorder(
+        {"--camera", "Slow Camera", "--audio", "Disble", "--duration", "1", "--output", file},
+        FConfig, {}, 30000,
+        {"MAROWEN_TEST_CAMERA=Slow Camera|testsrc2=size=320x240:rate=30,realtime,"
+         "trim=start=1,setpts=PTS-STARTPTS"});
+    ASSERT_TRUE(run.Finished);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const TProbe probe = Probe(file);
+    ASSERT_TRUE(probe.Opened);
+    EXPECT_EQ(probe.Stream("video").value("width").toInt(), 320);
+    EXPECT_GE(probe.Duration(), 0.95);
+}
+
 // The command-line recorder records what its arguments say over the loaded settings and leaves
 // the program's options record as loaded.
 TEST_F(MarowenRecord, ArgumentsGoIntoTheRequestNotIntoTheOptions) {
