@@ -167,8 +167,10 @@ bool TCommandLineRecorder::Start(const TRecordArguments& arguments) {
     FOutputFileName = request.OutputFileName;
     if (!FJob->Start(request)) {
         const TRecordingError& e = FJob->LastError();
-        PrintError(e.Text);
-        if (!e.EncoderMessage.isEmpty() && !e.Text.contains(e.EncoderMessage))
+        const QString text =
+            TRecordingJob::ErrorText(e.Code, e.EncoderMessage, TRecordingJob::TReader::Terminal);
+        PrintError(text);
+        if (!e.EncoderMessage.isEmpty() && !text.contains(e.EncoderMessage))
             PrintError(e.EncoderMessage);
         FExitCode = 1;
         return false;
@@ -244,7 +246,8 @@ void TCommandLineRecorder::RecordingEnded(const TTerminateInfo& info) {
         PrintError(PublicTexts.SoundInputLost + QLatin1Char('\n') +
                    info.Notices.join(QLatin1Char('\n')));
     if (info.Exception) {
-        PrintError(TRecordingJob::ErrorText(RecordingEndedWithError, info.ExceptionMsg));
+        PrintError(TRecordingJob::ErrorText(RecordingEndedWithError, info.ExceptionMsg,
+                                            TRecordingJob::TReader::Terminal));
         FExitCode = 1;
     } else {
         // The recording is complete even when its frame log cannot be written.

@@ -526,7 +526,7 @@ int TRecordingJob::FIAReadFrameCanvas(TFrameInputAdapter&, TFrameCanvas& canvas,
     return 0;
 }
 
-QString TRecordingJob::ErrorText(int code, const QString& message) {
+QString TRecordingJob::ErrorText(int code, const QString& message, TReader reader) {
     QString text = PublicTexts.ErrorCode + u':' + QString::number(code) + u'.';
     switch (code) {
     case RecordingCameraAudioFailed:
@@ -534,6 +534,6 @@ QString TRecordingJob::ErrorText(int code, const QString& message) {
     case RecordingNamedAudioFailed:
         return text;
     default:
-        return text + u' ' + InterfaceMessage(message);
+        return text + u' ' + (reader == TReader::Window ? InterfaceMessage(message) : message);
     }
 }

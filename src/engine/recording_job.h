@@ -159,9 +159,13 @@ public:
     // picture, locked for the call; for the preview; leave it unchanged and do not block.
     std::function<void(THookInfo& hookInfo)> OnVideoInputHook;
 
+    // Who reads an error text: a window shows the message in the interface's words
+    // (InterfaceMessage); a terminal gets it as the libraries said it.
+    enum class TReader { Window, Terminal };
     // Owner thread. The user's text of an error code (current "Public\ErrorCode" text, the
     // code, the message where the code carries one): "Error Code:1008. Disk full".
-    static QString ErrorText(int code, const QString& message = QString());
+    static QString ErrorText(int code, const QString& message = QString(),
+                             TReader reader = TReader::Window);
 
 private:
     struct TImpl;
