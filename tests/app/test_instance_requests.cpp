@@ -2,7 +2,7 @@
 // `marowen --stop`, a plain start's activation) and the command line that picks them.
 #include "app/program_arguments.h"
 #include "app/single_instance.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 
 #include <QLockFile>
 #include <QSignalSpy>

@@ -10,7 +10,7 @@
 #include "control/fm_tool_bar.h"
 #include "control/recording_session.h"
 #include "engine/recording_job.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "options/runtime_values.h"
 #include "options/settings_store.h"
 #include "platform/screen_grabber.h"

@@ -12,7 +12,7 @@
 #include "control/completion_window.h"
 #include "control/recording_session.h"
 #include "engine/recording_job.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/platform_services.h"

@@ -11,7 +11,7 @@
 #include "control/recording_session.h"
 #include "engine/frame_log.h"
 #include "engine/recording_job.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/test_windows.h"

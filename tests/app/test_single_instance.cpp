@@ -1,5 +1,5 @@
 #include "engine/recording_notes.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,7 +3,7 @@
 // it, on Qt's wayland platform: keys typed into its windows (wtype) start a full-screen
 // recording from the main window and the full-screen dialog; second starts of the program
 // pause, resume and stop it; the completion window follows; the file has the monitor's size.
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "platform/wayland/portal_global_shortcuts.h"
 
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "cli/command_line_recorder.h"
 #include "cli/record_arguments.h"
 #include "cli/recorder_run.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/watermark.h"
 #include "platform/test_windows.h"

@@ -1,5 +1,5 @@
 #include "cli/recorder_run.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
+#include <QSize>
 #include <gtest/gtest.h>
 
 // marowen-record in a headless Wayland session (sway, PipeWire, xdg-desktop-portal-wlr), as

@@ -8,7 +8,7 @@
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
 #include "media/frame_canvas.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "media/output_rewriter.h"
 #include "options/options.h"
 #include "options/runtime_values.h"

@@ -4,7 +4,7 @@
 #include "lang/message_texts.h"
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "options/watermark.h"

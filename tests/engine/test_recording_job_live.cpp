@@ -1,7 +1,7 @@
 #include "engine/recording_job.h"
 #include "lang/public_texts.h"
 #include "media/frame_canvas.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "media/sound_mix_devices.h"
 
 #include <QRegularExpression>

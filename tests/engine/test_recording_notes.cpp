@@ -1,6 +1,6 @@
 #include "engine/recording_notes.h"
 #include "media/output_rewriter.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 
 #include <QDir>
 #include <QFile>

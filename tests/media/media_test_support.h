@@ -2,102 +2,21 @@
 
 #include "media/ff_encoder.h"
 #include "media/frame_input_adapter.h"
+#include "support/test_tools.h"
 
-#include <QByteArray>
-#include <QJsonObject>
 #include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <QVector>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <sys/types.h>
 #include <vector>
 
-// Helpers for the media tests: scratch folders, the ffmpeg/ffprobe oracles, and a recorder
-// of encoder events.
-
-// A scratch folder below $MAROWEN_TEST_WORK (or the system's temporary folder).
-QTemporaryDir MakeScratchDir();
-
-// Runs a program with an argument list; its standard output in AOutput. True on exit code 0.
-bool RunTool(const QString& AProgram, const QStringList& AArguments, QByteArray* AOutput = nullptr,
-             int ATimeoutMs = 120000);
-// ffmpeg -nostdin -y -loglevel error ARGS.
-bool RunFfmpeg(const QStringList& AArguments);
+// Helpers for the tests of the media layer and above: encoder options, a recorder of encoder
+// events, a frame source. The tools that need no layer are in support/test_tools.h.
 
 // Options with their option text only.
 TInputOptions InputOptions(const QString& AOptions);
 TOutputOptions OutputOptions(const QString& AOptions);
-
-// A suite whose tests share one generated stereo 440 Hz tone of ASeconds ("tone.wav" in a
-// scratch folder), made once for the suite.
-template <int ASeconds> class TToneSuite : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Dir = new QTemporaryDir(MakeScratchDir());
-        Wav = Dir->filePath(QStringLiteral("tone.wav"));
-        ASSERT_TRUE(RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                               QStringLiteral("sine=f=440:r=44100:d=%1").arg(ASeconds),
-                               QStringLiteral("-ac"), QStringLiteral("2"), Wav}));
-    }
-    static void TearDownTestSuite() {
-        delete Dir;
-        Dir = nullptr;
-    }
-    static inline QTemporaryDir* Dir = nullptr;
-    static inline QString Wav;
-};
-
-// A program running in the background, started with an argument list; killed when this
-// object goes. fork and exec rather than QProcess, as RunTool does: after a QProcess start the
-// thread checker loses track of the main thread's locks.
-class TChildProcess {
-public:
-    TChildProcess() = default;
-    TChildProcess(const TChildProcess&) = delete;
-    TChildProcess& operator=(const TChildProcess&) = delete;
-    ~TChildProcess();
-
-    // AEnvironment: "NAME=VALUE" entries added to (or replacing) ours.
-    bool Start(const QString& AProgram, const QStringList& AArguments,
-               const QStringList& AEnvironment = {});
-    // True when it has ended within ATimeoutMs; its exit code (or -1) in *ACode.
-    bool Wait(int ATimeoutMs, int* ACode = nullptr);
-    void Signal(int ASignal);
-    pid_t Pid() const { return FPid; }
-
-private:
-    pid_t FPid = -1;
-};
-
-// ffprobe's view of a file; empty objects when it cannot open it.
-struct TProbe {
-    bool Opened = false;
-    QJsonObject Format;
-    QList<QJsonObject> Streams;
-    // The first stream of that type ("audio", "video"), empty if none.
-    QJsonObject Stream(const QString& AType) const;
-    double Duration() const;
-};
-TProbe Probe(const QString& AFileName);
-// Decoded video frames of the first video stream, -1 on failure.
-int CountVideoFrames(const QString& AFileName);
-// The types of the top-level boxes of an MP4 or MOV file, in file order ("ftyp", "moov", ...).
-QStringList TopLevelBoxes(const QString& AFileName);
-// Whether an MP4 or MOV file is a standard one: one index (moov) before the media, no fragments.
-bool IsStandardMp4(const QStringList& ABoxes);
-// The file decoded to mono signed 16-bit samples at ARate.
-QVector<int16_t> DecodeMono(const QString& AFileName, int ARate);
-// Frequency from zero crossings of samples in [AFromS, AToS).
-double ToneFrequency(const QVector<int16_t>& ASamples, int ARate, double AFromS, double AToS);
-// The share (0..1) of the energy of samples [AFrom, ATo) that lies at AFrequency: about 1 for
-// a pure tone of it, the tone's share of the window for a tone that starts or ends inside it,
-// near 0 for other pitches and noise (which fool a zero-crossing count).
-double ToneShare(const QVector<int16_t>& ASamples, int ARate, int AFrom, int ATo,
-                 double AFrequency);
 
 // Collects the events of an encoder whose events come on its workers.
 class TEventLog {

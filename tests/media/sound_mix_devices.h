@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media_test_support.h"
+#include "support/test_tools.h"
 
 #include <QString>
 #include <QVector>

@@ -1,5 +1,5 @@
 #include "media/ff_player.h"
-#include "media_test_support.h"
+#include "support/test_tools.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The GlobalShortcuts portal client against a stand-in portal on a private bus: whether the
 // desktop offers it, the session and the shortcuts it binds, and which presses reach the
 // program. The headless test session has no such portal; its absence is checked there too.
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "platform/wayland/portal_global_shortcuts.h"
 
 #include <QDBusArgument>

@@ -1,4 +1,4 @@
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "platform/file_manager.h"
 #include "platform/platform_services.h"
 #include "ringtone/fm_ring_make.h"

@@ -10,7 +10,7 @@
 #include "engine/recording_job.h"
 #include "foreign_window.h"
 #include "lang/apply_language.h"
-#include "media/media_test_support.h"
+#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/file_system.h"
