@@ -35,6 +35,8 @@ const QStringList& ChineseTextLines() {
         QStringLiteral(u"MainWindow\\Button\\RecordArea\\Width=宽度:"),
         QStringLiteral(u"MainWindow\\Button\\RecordArea\\Height=高度:"),
         QStringLiteral(u"MainWindow\\Button\\RecordArea\\SelectArea=选择区域"),
+        QStringLiteral(u"MainWindow\\Button\\RecordArea\\ScreenPictureFailed="
+                       u"无法取得屏幕画面，因此不能在画面上选择区域。请直接输入区域的位置和大小。"),
         QStringLiteral(u"MainWindow\\Button\\RecordWindow=录制窗口"),
         QStringLiteral(u"MainWindow\\Button\\RecordWindow\\WindowHandle=窗口句柄:"),
         QStringLiteral(u"MainWindow\\Button\\RecordWindow\\SelectWindow=指定窗口"),
