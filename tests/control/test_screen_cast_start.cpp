@@ -142,7 +142,9 @@ protected:
         QTest::qWait(200);
         EXPECT_GT(ticks, 5) << "the event loop stood still while the desktop asked";
         EXPECT_TRUE(FSession->Running());
-        EXPECT_EQ(FSession->Phase(), TRecordingPhase::Ready);
+        // Only Stop is accepted meanwhile: it withdraws the question.
+        EXPECT_EQ(FSession->Phase(), TRecordingPhase::Opening);
+        EXPECT_EQ(FSession->Commands(), (TRecordingCommands{false, false, false, true}));
         EXPECT_TRUE(FSpy->Ends.empty());
         // A second launch meanwhile is refused and asks nothing.
         EXPECT_FALSE(Launch());
@@ -246,6 +248,7 @@ TEST_F(ScreenCastStartTest, EndingTheProgramWhileTheDesktopAsksWithdrawsTheQuest
     FSession->FinishNow();
     EXPECT_TRUE(FQuestion.WasWithdrawn());
     EXPECT_FALSE(FSession->Running());
+    EXPECT_EQ(FSession->Phase(), TRecordingPhase::Ready);
     QTest::qWait(300);
     EXPECT_TRUE(FSpy->Ends.empty());
     EXPECT_FALSE(QFile::exists(File()));
