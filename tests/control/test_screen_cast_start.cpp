@@ -216,15 +216,15 @@ TEST_F(ScreenCastStartTest, ARefusedOrStoppedStartEndsWithItsReasonAndNoFile) {
     }
 }
 
-// Where the desktop places the windows (Wayland), a full-screen recording shows no toolbar and
-// no recording shows the record border; an area recording keeps its toolbar.
-TEST_F(ScreenCastStartTest, WhereTheDesktopPlacesWindowsTheFullScreenToolbarAndBorderStayHidden) {
+// Where the desktop places the windows (Wayland), neither a full-screen nor an area recording
+// shows its toolbar (it could stand in the picture), and no recording shows the record border.
+TEST_F(ScreenCastStartTest, WhereTheDesktopPlacesWindowsTheToolbarAndBorderStayHidden) {
     FWindows->Bar.SetDesktopPlacesWindows(true);
     FQuestion.Answer(true);
     struct TCase {
         TRecordMode Mode;
         bool ToolBarShown;
-    } const cases[] = {{TRecordMode::FullScreen, false}, {TRecordMode::Area, true}};
+    } const cases[] = {{TRecordMode::FullScreen, false}, {TRecordMode::Area, false}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(int(c.Mode));
         FSpy->Ends.clear();

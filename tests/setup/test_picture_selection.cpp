@@ -195,6 +195,22 @@ TEST_F(PictureSelection, DragOverThePictureSelectsInThePicturesPixels) {
     }
 }
 
+// Where the desktop places every window, the frame would not stand around the area: the
+// selection fills the fields and shows no frame.
+TEST_F(PictureSelection, WhereTheDesktopPlacesWindowsNoFrameIsShown) {
+    Frame.SetDesktopPlacesWindows(true);
+    UseScreenCast(QGuiApplication::primaryScreen()->geometry().size());
+    const std::optional<QRect> area = Select([](TPictureSelectionWindow& window) {
+        QTest::mousePress(&window, Qt::LeftButton, {}, {100, 100});
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, {200, 200});
+    });
+    ASSERT_TRUE(area.has_value());
+    EXPECT_EQ(Fields.Area, *area);
+    EXPECT_FALSE(Frame.isVisible());
+    Frame.show();
+    EXPECT_FALSE(Frame.isVisible());
+}
+
 TEST_F(PictureSelection, CancelledOrRefusedChangesNothing) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     const QRect before(10, 20, 300, 200);
