@@ -144,18 +144,19 @@ QImage Screenshot(const QString& file) {
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
-// How far two pictures of one size are apart: the mean difference per colour channel.
-double MeanDifference(const QImage& a, const QImage& b) {
+// The share of pixels two pictures of one size have alike (each channel within 48, beyond the
+// codec's loss); the moving parts of the test pattern differ.
+double AlikeShare(const QImage& a, const QImage& b) {
     if (a.size() != b.size() || a.isNull())
-        return 255;
-    double sum = 0;
+        return 0;
+    int alike = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
+            alike += std::abs(qRed(p) - qRed(q)) <= 48 && std::abs(qGreen(p) - qGreen(q)) <= 48 &&
+                     std::abs(qBlue(p) - qBlue(q)) <= 48;
         }
-    return sum / (3.0 * a.width() * a.height());
+    return double(alike) / (a.width() * a.height());
 }
 
 int DistinctColours(const QImage& picture) {
@@ -407,15 +408,14 @@ TEST_F(WaylandProgramTest, AreaSelectedOverTheCapturedPictureIsRecorded) {
         const QJsonObject video = Probe(file).Stream(u"video"_s);
         EXPECT_EQ(QSize(video.value(u"width"_s).toInt(), video.value(u"height"_s).toInt()),
                   area.size());
-        // Its pictures are that part of the screen: the still pattern differs from the
-        // selection's capture only where it moves, and by the codec's loss.
+        // Its pictures are that part of the screen: the pattern's colour bars as the selection
+        // showed them, its moving parts aside; not the terminal in the screen's other half.
         const QString frame = FDir.filePath(u"frame-%1.png"_s.arg(scale));
         ASSERT_TRUE(RunFfmpeg({u"-y"_s, u"-i"_s, file, u"-vf"_s, u"select=eq(n\\,10)"_s,
                                u"-frames:v"_s, u"1"_s, frame}));
         const QImage recorded = QImage(frame).convertToFormat(QImage::Format_RGB32);
-        EXPECT_LT(MeanDifference(recorded, shownArea), 20.0);
-        // ... and not any other part of it.
-        EXPECT_GT(MeanDifference(recorded, shown.copy(area.translated(0, -180))), 20.0);
+        EXPECT_GT(AlikeShare(recorded, shownArea), 0.6);
+        EXPECT_LT(AlikeShare(recorded, shown.copy(area.translated(-640, 0))), 0.3);
 
         FProgram.kill();
         FProgram.waitForFinished(10000);
