@@ -45,6 +45,8 @@ public:
     IHotkeyClaims* HotkeyClaims() const { return FRecordSetup.Hotkeys; }
     // Whether the desktop, not the program, binds the recording's keys (record_setup.h).
     void UseKeysBoundInDesktop(bool bound) { FRecordSetup.KeysBoundInDesktop = bound; }
+    // Whether the desktop's shortcut service took the recording's actions (record_setup.h).
+    void UseDesktopShortcuts(bool offered) { FRecordSetup.DesktopOffersShortcuts = offered; }
     // What its record dialogs are built with.
     const TRecordSetup& RecordSetup() const { return FRecordSetup; }
 

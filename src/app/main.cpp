@@ -88,6 +88,7 @@ int main(int argc, char* argv[]) {
                      [&session] { session.Stop(); });
     // Where the desktop binds keys for programs (GlobalShortcuts portal), the same commands.
     const std::unique_ptr<IDesktopShortcuts> desktopKeys = BindRecordingShortcuts(session);
+    main.UseDesktopShortcuts(desktopKeys != nullptr);
     main.show();
     TRecordingRecovery recovery;
     recovery.Start(&main);

@@ -20,7 +20,9 @@ TProgram::TProgram() {
     FBorder = std::make_unique<TFmRecordBorder>();
     FPreview = std::make_unique<TFmCameraPreview>();
     FToolBar = std::make_unique<TFmToolBar>(*FSession, *FBorder, *FPreview);
-    FToolBar->SetDesktopPlacesWindows(CurrentSessionType() == TSessionType::Wayland);
+    const bool desktopPlacesWindows = CurrentSessionType() == TSessionType::Wayland;
+    FToolBar->SetDesktopPlacesWindows(desktopPlacesWindows);
+    FAreaFrame->SetDesktopPlacesWindows(desktopPlacesWindows);
     FWindowPicker = std::make_unique<TWindowPicker>(FMain->Settings(), *FAreaFrame, FMain.get());
     FSelectionOverlay = std::make_unique<TFmSelectArea>();
     FAreaSelection->Join(*FAreaFrame, *FSelectionOverlay);

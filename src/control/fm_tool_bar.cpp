@@ -133,7 +133,10 @@ void TFmToolBar::RecordingStarting(const TRecordingRequest& request) {
     PlaceForRecording(request);
     if (FCameraRecording)
         PrepareCameraPreview(request.OutputSize);
-    if (FDesktopPlacesWindows && request.Mode == TRecordMode::FullScreen)
+    // The desktop may put it anywhere, also inside the recorded screen or area: the tray and
+    // the commands control those recordings.
+    if (FDesktopPlacesWindows &&
+        (request.Mode == TRecordMode::FullScreen || request.Mode == TRecordMode::Area))
         return;
     show();
 }

@@ -85,6 +85,7 @@ bool TRecordingSession::Start(const TRecordingRequest& request) {
                 std::move(screen), TRecordingJob::CaptureStartOf(FRequest));
             connect(FOpening.get(), &TScreenCastOpening::Finished, this,
                     &TRecordingSession::ScreenCastOpened);
+            EnterPhase(TRecordingPhase::Opening);
             return true;
         }
         // A screen read directly needs no opening: the recording reads this one.
@@ -159,7 +160,9 @@ void TRecordingSession::PostStop() {
 }
 
 void TRecordingSession::FinishNow() {
-    FOpening.reset();
+    // A start under way is dropped without its end: ready again, quietly.
+    if (std::exchange(FOpening, nullptr))
+        FState.Enter(TRecordingPhase::Ready);
     FJob->DetachEvents();
     FJob->Stop(true);
 }

@@ -50,7 +50,7 @@ public:
     // then Ended (Started false) has been raised with the reason. A screen cast opens first
     // while the event loop runs (the desktop may ask the user): true then means the start is
     // under way; the recording follows once the screen is shared, or Ended (Started false)
-    // when it is not. Stop meanwhile cancels the start.
+    // when it is not. Meanwhile the phase is Opening, and Stop cancels the start.
     bool Start(const TRecordingRequest& request);
     void Pause();
     void Resume();

@@ -18,6 +18,7 @@ TBorderEffects TRecordingState::EffectsOf(TRecordingPhase phase) {
         effects.HideBorder = true;
         break;
     case TRecordingPhase::Ready:
+    case TRecordingPhase::Opening:
     case TRecordingPhase::Stopping:
         break;
     }
@@ -30,6 +31,9 @@ TBorderEffects TRecordingState::Enter(TRecordingPhase phase) {
     case TRecordingPhase::Ready:
     case TRecordingPhase::Ended:
         FCommands = {true, false, false, false};
+        break;
+    case TRecordingPhase::Opening:
+        FCommands = {false, false, false, true};
         break;
     case TRecordingPhase::Recording:
         FCommands = {false, false, true, true};

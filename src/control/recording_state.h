@@ -13,7 +13,9 @@ struct TRecordingCommands {
     friend bool operator==(const TRecordingCommands&, const TRecordingCommands&) = default;
 };
 
-enum class TRecordingPhase { Ready, Recording, Paused, Stopping, Ended };
+// Opening: a screen cast opens before the recording (the desktop may be asking the user); only
+// Stop is accepted, and it withdraws the question.
+enum class TRecordingPhase { Ready, Opening, Recording, Paused, Stopping, Ended };
 
 // What entering a phase asks of the record border; empty means unchanged.
 struct TBorderEffects {

@@ -35,6 +35,8 @@ const QStringList& ChineseTextLines() {
         QStringLiteral(u"MainWindow\\Button\\RecordArea\\Width=宽度:"),
         QStringLiteral(u"MainWindow\\Button\\RecordArea\\Height=高度:"),
         QStringLiteral(u"MainWindow\\Button\\RecordArea\\SelectArea=选择区域"),
+        QStringLiteral(u"MainWindow\\Button\\RecordArea\\ScreenPictureFailed="
+                       u"无法取得屏幕画面，因此不能在画面上选择区域。请直接输入区域的位置和大小。"),
         QStringLiteral(u"MainWindow\\Button\\RecordWindow=录制窗口"),
         QStringLiteral(u"MainWindow\\Button\\RecordWindow\\WindowHandle=窗口句柄:"),
         QStringLiteral(u"MainWindow\\Button\\RecordWindow\\SelectWindow=指定窗口"),
@@ -51,6 +53,12 @@ const QStringList& ChineseTextLines() {
                        u"此桌面不允许程序注册全局热键，本次录制没有热键。如需用按键暂停/继续和停止"
                        u"录制，请在桌面的键盘设置中为命令 marowen --toggle-pause 和 marowen --stop "
                        u"设置快捷键。也可以用托盘图标的菜单暂停和停止录制。"),
+        QStringLiteral(u"MainWindow\\Button\\RecordFullScreen\\KeysFromDesktopShortcuts="
+                       u"本次录制的按键由桌面分配：程序已向桌面提供“Marowen：暂停/继续录制”"
+                       u"（建议 F1）和“Marowen：停止录制”（建议 F2）两个操作，实际生效的按键"
+                       u"请在桌面弹出的对话框或键盘快捷键设置中查看和更改。也可以为命令 "
+                       u"marowen --toggle-pause 和 marowen --stop 设置快捷键，或用托盘图标的"
+                       u"菜单暂停和停止录制。"),
         QStringLiteral(u"MainWindow\\Button\\RecordCamera=录制摄像头"),
         QStringLiteral(u"MainWindow\\Button\\RecordCamera\\VideoInputDevices=视频输入设备:"),
         QStringLiteral(u"//--"),

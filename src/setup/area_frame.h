@@ -37,6 +37,13 @@ public:
     // The colour now drawn.
     QColor Color() const { return FColor; }
 
+    // Where the desktop places every window (Wayland), the frame would stand wherever the
+    // desktop puts it, not around the area, and take the focus: it is then never shown.
+    void SetDesktopPlacesWindows(bool places) { FDesktopPlacesWindows = places; }
+    void setVisible(bool visible) override {
+        QWidget::setVisible(visible && !FDesktopPlacesWindows);
+    }
+
     // Set from the first movement of a drag beyond the threshold until the release.
     bool WndIsDrag = false;
     // Blinks every 1000 ms while the frame is shown.
@@ -51,6 +58,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    bool FDesktopPlacesWindows = false;
     void FormShow();
     void FormHide();
     void TimerBorderColorTimer();

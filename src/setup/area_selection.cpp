@@ -1,6 +1,7 @@
 #include "setup/area_selection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 QRect FrameRectAround(const QRect& area) {
@@ -34,6 +35,25 @@ QRect SelectionOverlayRect(const QPoint& start, const QPoint& cursor) {
 
 QString SizeReadOut(const QSize& size) {
     return QString::asprintf("%d * %d", size.width(), size.height());
+}
+
+QPoint PicturePointFromView(const QPointF& point, const QSizeF& view, const QSize& picture) {
+    if (view.isEmpty() || picture.isEmpty())
+        return {};
+    const auto axis = [](qreal at, qreal viewLength, int pictureLength) {
+        const int pixel = int(std::floor(at * pictureLength / viewLength));
+        return std::clamp(pixel, 0, pictureLength - 1);
+    };
+    return {axis(point.x(), view.width(), picture.width()),
+            axis(point.y(), view.height(), picture.height())};
+}
+
+QRectF ViewRectFromPicture(const QRect& rect, const QSizeF& view, const QSize& picture) {
+    if (picture.isEmpty())
+        return {};
+    const qreal sx = view.width() / picture.width();
+    const qreal sy = view.height() / picture.height();
+    return {rect.x() * sx, rect.y() * sy, rect.width() * sx, rect.height() * sy};
 }
 
 bool ReleaseEndsSelection(const QPoint& start, const QPoint& release) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <Qt>
 #include <optional>
@@ -26,6 +29,15 @@ QString SizeReadOut(const QSize& size);
 // Whether a release at `release` ends a selection that started at `start`: a release on the
 // start point's column or row does not.
 bool ReleaseEndsSelection(const QPoint& start, const QPoint& release);
+
+// Where nothing shows through a window (Wayland), the selection paints the screen's captured
+// picture stretched over a full-screen window: its points are in the window's logical units,
+// the picture's in the stream's pixels, which a scaled desktop makes differ.
+// The picture's pixel under a point of a view showing the whole picture over `view`,
+// clamped onto the picture.
+QPoint PicturePointFromView(const QPointF& point, const QSizeF& view, const QSize& picture);
+// Where a rectangle of the picture's pixels lies in such a view.
+QRectF ViewRectFromPicture(const QRect& rect, const QSizeF& view, const QSize& picture);
 
 // The area dialog's ranges: left and top 0..10000, width and height 32..10000.
 inline constexpr int AreaPositionMinimum = 0;

@@ -1,11 +1,16 @@
 #include "setup/area_selection_tool.h"
 
+#include "engine/recording_job.h"
+#include "lang/message_texts.h"
 #include "platform/pointer_grab.h"
 #include "setup/area_fields.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection.h"
 #include "setup/area_tools.h"
 #include "setup/fm_select_area.h"
+#include "setup/picture_selection_window.h"
+#include "setup/screen_cast_picture.h"
+#include "widgets/message_box.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -21,6 +26,15 @@ TAreaSelectionTool::TAreaSelectionTool(QWidget* mainWindow, QWidget* parent)
     ApplyToolWindowTraits(this);
     setCursor(Qt::CrossCursor);
     setGeometry(-1, -1, 1, 1);
+    FTexts.Add(TTextStage::RecordAreaDialog, [this](const TTextTable& t) {
+        ScreenPictureFailedMsg = t.Text(u"MainWindow\\Button\\RecordArea\\ScreenPictureFailed",
+                                        ScreenPictureFailedText());
+    });
+}
+
+QString TAreaSelectionTool::ScreenPictureFailedText() {
+    return QStringLiteral("The screen's picture could not be taken, so no area can be selected "
+                          "on it. Enter the area's position and size instead.");
 }
 
 TAreaSelectionTool::~TAreaSelectionTool() {
@@ -36,6 +50,10 @@ void TAreaSelectionTool::Join(TAreaFrame& frame, TFmSelectArea& overlay) {
 std::optional<QRect> TAreaSelectionTool::RunAreaSelection(QWidget* dialogToHide) {
     if (FRunning)
         return std::nullopt;
+    if (std::unique_ptr<IScreenGrabber> screen =
+            CreateScreenGrabber(TRecordingJob::ScreenGrabberSettingsOfUser());
+        screen && screen->IsScreenCast())
+        return RunPictureSelection(dialogToHide, std::move(screen));
     FRunning = true;
     FStart.reset();
     IsMouseUp = false;
@@ -81,6 +99,45 @@ std::optional<QRect> TAreaSelectionTool::RunAreaSelection(QWidget* dialogToHide)
         area = AreaFromSelection(FOverlay);
     if (FOverlayWindow)
         FOverlayWindow->hide();
+    Conclude(area, frameWasShown, hidden);
+    return area;
+}
+
+std::optional<QRect>
+TAreaSelectionTool::RunPictureSelection(QWidget* dialogToHide,
+                                        std::unique_ptr<IScreenGrabber> screen) {
+    FRunning = true;
+    IsMouseUp = false;
+    const bool frameWasShown = FFrame && FFrame->isVisible();
+    // Out of the picture before the cast starts.
+    THiddenWindows hidden(dialogToHide, FMainWindow);
+    if (FFrame)
+        FFrame->hide();
+    QString error;
+    const std::optional<QImage> picture = CaptureScreenCastPicture(std::move(screen), error);
+    if (!picture) {
+        Conclude(std::nullopt, frameWasShown, hidden);
+        ShowMessageBox(dialogToHide, QStringLiteral("Marowen"),
+                       ScreenPictureFailedMsg + u'\n' + InterfaceMessage(error),
+                       QMessageBox::Warning);
+        return std::nullopt;
+    }
+    TPictureSelectionWindow window(*picture);
+    connect(&window, &TPictureSelectionWindow::Waiting, this,
+            &TAreaSelectionTool::SelectionStarted);
+    const std::optional<QRect> overlay = window.Run();
+    std::optional<QRect> area;
+    if (overlay) {
+        IsMouseUp = true;
+        FOverlay = *overlay;
+        area = AreaFromSelection(*overlay);
+    }
+    Conclude(area, frameWasShown, hidden);
+    return area;
+}
+
+void TAreaSelectionTool::Conclude(const std::optional<QRect>& area, bool frameWasShown,
+                                  THiddenWindows& hidden) {
     if (area) {
         if (IAreaFields* fields = AreaFieldsTarget())
             fields->SetArea(*area);
@@ -91,7 +148,6 @@ std::optional<QRect> TAreaSelectionTool::RunAreaSelection(QWidget* dialogToHide)
     if (FFrame && (area || frameWasShown))
         FFrame->show();
     FRunning = false;
-    return area;
 }
 
 void TAreaSelectionTool::HandlePointer(const TPointerEvent& event) {

@@ -1,19 +1,28 @@
 #pragma once
 
+#include "lang/text_registration.h"
+
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class IPointerGrab;
+class IScreenGrabber;
 class QEventLoop;
 class TAreaFrame;
 class TFmSelectArea;
+class THiddenWindows;
 struct TPointerEvent;
 
 // The area selection. The press and release anywhere on the screen reach it through a grab of
 // the pointer (with the cross-hair cursor), so no window is clicked or activated meanwhile;
-// the window itself stays hidden. UI thread only.
+// the window itself stays hidden. Where the screen comes from a screen cast (Wayland), nothing
+// shows through a window and no pointer can be taken: the screen's picture is captured once
+// and the selection runs in a full-screen window painting it (picture_selection_window.h).
+// UI thread only.
 class TAreaSelectionTool : public QWidget {
     Q_OBJECT
 public:
@@ -30,18 +39,27 @@ public:
     // dragged rectangle grown by 2 pixels on every side, each value clamped to the field's
     // range. The area also goes to the area fields (when installed) and the frame is placed
     // around it and shown. Then the windows come back, the dialog in front. Nothing when the
-    // pointer could not be taken (said in a message box; nothing changed) or a selection is
-    // already running.
+    // pointer could not be taken or the screen cast gave no picture (said in a message box;
+    // nothing changed), when a selection is already running, or when the picture's selection
+    // was cancelled. Under a screen cast the area is in the cast's pixels.
     std::optional<QRect> RunAreaSelection(QWidget* dialogToHide);
+
+    // What the user is told when the screen cast gave no picture, before its reason.
+    QString ScreenPictureFailedMsg = ScreenPictureFailedText();
+    static QString ScreenPictureFailedText();
 
     // Set by the release that ends the selection.
     bool IsMouseUp = false;
 
 Q_SIGNALS:
-    // The pointer is held and the selection waits for the press.
+    // The pointer is held (or the picture is shown) and the selection waits for the press.
     void SelectionStarted();
 
 private:
+    std::optional<QRect> RunPictureSelection(QWidget* dialogToHide,
+                                             std::unique_ptr<IScreenGrabber> screen);
+    // The selected area goes to the fields and the frame; the windows come back.
+    void Conclude(const std::optional<QRect>& area, bool frameWasShown, THiddenWindows& hidden);
     void HandlePointer(const TPointerEvent& event);
     void FormMouseDown(const QPoint& cursor);
     void FormMouseUp(const QPoint& cursor);
@@ -60,4 +78,5 @@ private:
     QWidget* FMainWindow;
     TAreaFrame* FFrame = nullptr;
     TFmSelectArea* FOverlayWindow = nullptr;
+    TTextRegistration FTexts;
 };

@@ -60,6 +60,9 @@ void TFmRecordScreen::RegisterTexts() {
                    QStringLiteral("Registered hotkey failed, please re-select the hotkey."));
         BindKeysInDesktopMsg = t.Text(u"MainWindow\\Button\\RecordFullScreen\\BindKeysInDesktop",
                                       BindKeysInDesktopText());
+        KeysFromDesktopShortcutsMsg =
+            t.Text(u"MainWindow\\Button\\RecordFullScreen\\KeysFromDesktopShortcuts",
+                   KeysFromDesktopShortcutsText());
         ApplySharedTexts();
     });
 }
@@ -70,6 +73,15 @@ QString TFmRecordScreen::BindKeysInDesktopText() {
         "pause/resume and stop it with keys, bind the commands marowen --toggle-pause and "
         "marowen --stop to keys in the desktop's keyboard settings. The tray icon's menu "
         "also pauses and stops the recording.");
+}
+
+QString TFmRecordScreen::KeysFromDesktopShortcutsText() {
+    return QStringLiteral(
+        "The recording's keys are the desktop's: it was offered the actions \"Marowen: "
+        "pause/resume recording\" (F1 suggested) and \"Marowen: stop recording\" (F2 "
+        "suggested); its dialog or keyboard settings show the keys in force and change them. "
+        "The commands marowen --toggle-pause and marowen --stop can be bound to keys too, and "
+        "the tray icon's menu also pauses and stops the recording.");
 }
 
 // Where the desktop binds the keys, the lists name none and cannot be changed.

@@ -23,8 +23,11 @@ public:
         QStringLiteral("Registered hotkey failed, please re-select the hotkey.");
     // How to bind the recording's commands to keys where the desktop binds them.
     QString BindKeysInDesktopMsg = BindKeysInDesktopText();
+    // The same where the desktop's shortcut service took the recording's actions.
+    QString KeysFromDesktopShortcutsMsg = KeysFromDesktopShortcutsText();
 
     static QString BindKeysInDesktopText();
+    static QString KeysFromDesktopShortcutsText();
 
     // The question asked before recording a screen of 1080 or more lines.
     static QString HighResolutionQuestion();

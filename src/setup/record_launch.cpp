@@ -211,7 +211,8 @@ void TLaunch::FullScreen() {
     if (!RunDialog(*dialog, TRecordMode::FullScreen))
         return;
     if (FSetup.KeysBoundInDesktop)
-        TellOnceHowToBindKeys(dialog->BindKeysInDesktopMsg);
+        TellOnceHowToBindKeys(FSetup.DesktopOffersShortcuts ? dialog->KeysFromDesktopShortcutsMsg
+                                                            : dialog->BindKeysInDesktopMsg);
     if (!StoreFolderReady())
         return;
     FSetup.Settings.Values().CursorCapture = dialog->CheckBoxRecordCursor->isChecked();

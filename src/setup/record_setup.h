@@ -25,4 +25,7 @@ struct TRecordSetup {
     // none and records without; the user binds `marowen --toggle-pause` and `marowen --stop`
     // to keys in the desktop's settings, which the launch explains once.
     bool KeysBoundInDesktop = false;
+    // The desktop's own shortcut service (GlobalShortcuts portal) took the recording's two
+    // actions: the launch's explanation names them instead of saying no keys can be had.
+    bool DesktopOffersShortcuts = false;
 };

@@ -4,29 +4,68 @@
 #include "app/fm_main.h"
 #include "app/tray_menu.h"
 #include "control/recording_session.h"
+#include "engine/recording_request.h"
 #include "fake_file_system.h"
 #include "lang/apply_language.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/platform_services.h"
 #include "qt_print.h"
+#include "widgets/message_box.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kStillRunning = 7;
+
+// A screen cast whose desktop asks and never answers: its start waits until it is withdrawn.
+class TUnansweredScreenCast : public IScreenGrabber {
+public:
+    QSize ScreenSize() override { return {}; }
+    bool Grab(const TScreenRect&, TGrabbedImage&) override { return false; }
+    bool UsesSharedMemory() const override { return true; }
+    bool GrabCursor(TCursorImage&) override { return false; }
+    TWindowHandle WindowAtPoint(int, int) override { return NoWindow; }
+    bool WindowRect(TWindowHandle, TScreenRect&) override { return false; }
+    bool IsWindow(TWindowHandle) override { return false; }
+    bool MarkAsOwnOverlay(TWindowHandle) override { return false; }
+    bool IsScreenCast() const override { return true; }
+    bool StartCapture(const TCaptureStart&, QString& error) override {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [this] { return FWithdrawn; });
+        error = u"withdrawn"_s;
+        return false;
+    }
+    void CancelCapture() override {
+        std::lock_guard lock(FMutex);
+        FWithdrawn = true;
+        Withdrawals.fetch_add(1);
+        FChanged.notify_all();
+    }
+
+    static inline std::atomic<int> Withdrawals{0};
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    bool FWithdrawn = false;
+};
 
 enum class TAnswer { ClickTray, ClickExit, CloseBox, PressEnter, PressEscape };
 
@@ -259,6 +298,51 @@ TEST_F(ExitChoiceTest, TrayMenuItemsAndTexts) {
     Q_EMIT tray.PMTray->aboutToShow();
     for (const QAction* a : {tray.MnPause, tray.MnResume, tray.MnStop})
         EXPECT_EQ(a->text(), TTrayMenu::CaptionOf(a));
+}
+
+// While the desktop asks whether the screen may be shared, the tray offers Stop alone, as the
+// second start's --stop does: it withdraws the question and the start ends unrecorded.
+TEST_F(ExitChoiceTest, TrayStopWithdrawsTheDesktopsQuestion) {
+    InstallPlatformFakesForTesting(
+        {.FileSystem = FFs.get(), .ScreenGrabber = [](const TScreenGrabberSettings&) {
+             return std::unique_ptr<IScreenGrabber>(std::make_unique<TUnansweredScreenCast>());
+         }});
+    TTrayMenu& tray = *FMain->Tray;
+    std::vector<TRecordingEnd> ends;
+    QObject::connect(&FSession, &TRecordingSession::Ended,
+                     [&](const TRecordingEnd& end) { ends.push_back(end); });
+    const auto enabled = [&] {
+        return QList<bool>{tray.MnPause->isEnabled(), tray.MnResume->isEnabled(),
+                           tray.MnStop->isEnabled()};
+    };
+    Options().AudioDevices = u"None"_s;
+    Options().StoreDir = FDir.path();
+    TRecordingRequest request =
+        BuildRecordingRequest(TRecordMode::FullScreen, Options(), Runtime());
+    request.OutputFileName = FDir.filePath(u"cast.mp4"_s);
+    const int withdrawn = TUnansweredScreenCast::Withdrawals;
+    QStringList told;
+    SetMessageSinkForTesting([&](const TMessageBoxCall& call) {
+        told.append(call.Text);
+        return QMessageBox::Ok;
+    });
+
+    ASSERT_TRUE(FSession.Start(request));
+    EXPECT_EQ(enabled(), (QList<bool>{false, false, true}));
+    // Pausing has nothing to act on yet.
+    tray.MnPause->trigger();
+    EXPECT_EQ(FSession.Phase(), TRecordingPhase::Opening);
+
+    tray.MnStop->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ends.empty(); }, 10000));
+    EXPECT_EQ(TUnansweredScreenCast::Withdrawals, withdrawn + 1);
+    EXPECT_FALSE(ends[0].Started);
+    EXPECT_FALSE(FSession.Running());
+    EXPECT_EQ(enabled(), (QList<bool>{false, false, false}));
+    EXPECT_FALSE(QFile::exists(request.OutputFileName));
+    // The main window comes back and says the start ended.
+    EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    SetMessageSinkForTesting({});
 }
 
 } // namespace

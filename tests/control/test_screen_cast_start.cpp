@@ -142,7 +142,9 @@ protected:
         QTest::qWait(200);
         EXPECT_GT(ticks, 5) << "the event loop stood still while the desktop asked";
         EXPECT_TRUE(FSession->Running());
-        EXPECT_EQ(FSession->Phase(), TRecordingPhase::Ready);
+        // Only Stop is accepted meanwhile: it withdraws the question.
+        EXPECT_EQ(FSession->Phase(), TRecordingPhase::Opening);
+        EXPECT_EQ(FSession->Commands(), (TRecordingCommands{false, false, false, true}));
         EXPECT_TRUE(FSpy->Ends.empty());
         // A second launch meanwhile is refused and asks nothing.
         EXPECT_FALSE(Launch());
@@ -214,15 +216,15 @@ TEST_F(ScreenCastStartTest, ARefusedOrStoppedStartEndsWithItsReasonAndNoFile) {
     }
 }
 
-// Where the desktop places the windows (Wayland), a full-screen recording shows no toolbar and
-// no recording shows the record border; an area recording keeps its toolbar.
-TEST_F(ScreenCastStartTest, WhereTheDesktopPlacesWindowsTheFullScreenToolbarAndBorderStayHidden) {
+// Where the desktop places the windows (Wayland), neither a full-screen nor an area recording
+// shows its toolbar (it could stand in the picture), and no recording shows the record border.
+TEST_F(ScreenCastStartTest, WhereTheDesktopPlacesWindowsTheToolbarAndBorderStayHidden) {
     FWindows->Bar.SetDesktopPlacesWindows(true);
     FQuestion.Answer(true);
     struct TCase {
         TRecordMode Mode;
         bool ToolBarShown;
-    } const cases[] = {{TRecordMode::FullScreen, false}, {TRecordMode::Area, true}};
+    } const cases[] = {{TRecordMode::FullScreen, false}, {TRecordMode::Area, false}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(int(c.Mode));
         FSpy->Ends.clear();
@@ -246,6 +248,7 @@ TEST_F(ScreenCastStartTest, EndingTheProgramWhileTheDesktopAsksWithdrawsTheQuest
     FSession->FinishNow();
     EXPECT_TRUE(FQuestion.WasWithdrawn());
     EXPECT_FALSE(FSession->Running());
+    EXPECT_EQ(FSession->Phase(), TRecordingPhase::Ready);
     QTest::qWait(300);
     EXPECT_TRUE(FSpy->Ends.empty());
     EXPECT_FALSE(QFile::exists(File()));

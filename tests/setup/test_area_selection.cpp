@@ -136,3 +136,29 @@ TEST(AreaFrame, DragStartsBeyondFivePixelsWithTheLeftButtonAlone) {
         EXPECT_FALSE(moved.IsDragging());
     }
 }
+
+// A view of logical units stretched over the whole picture (a screen cast's stream pixels).
+TEST(AreaSelection, PicturePixelsFromTheViewAndBack) {
+    const struct {
+        QSizeF view;
+        QSize picture;
+        QPointF point;
+        QPoint pixel;
+    } cases[] = {
+        {{1280, 720}, {1280, 720}, {100, 50}, {100, 50}},       // unscaled
+        {{640, 360}, {1280, 720}, {100, 50}, {200, 100}},       // 200 %
+        {{640, 360}, {1280, 720}, {100.75, 50.25}, {201, 100}}, // within a logical unit
+        {{1280, 720}, {1920, 1080}, {100, 51}, {150, 76}},      // 150 %
+        {{640, 360}, {1280, 720}, {640, 360}, {1279, 719}},     // the far edge stays on it
+        {{640, 360}, {1280, 720}, {-3, -1}, {0, 0}},            // outside: onto the edge
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PicturePointFromView(c.point, c.view, c.picture), c.pixel)
+            << c.point.x() << "," << c.point.y() << " in " << c.view.width();
+
+    EXPECT_EQ(ViewRectFromPicture({200, 100, 300, 200}, {640, 360}, {1280, 720}),
+              QRectF(100, 50, 150, 100));
+    EXPECT_EQ(ViewRectFromPicture({150, 75, 300, 150}, {1280, 720}, {1920, 1080}),
+              QRectF(100, 50, 200, 100));
+    EXPECT_EQ(ViewRectFromPicture({1, 2, 3, 4}, {640, 360}, {}), QRectF());
+}

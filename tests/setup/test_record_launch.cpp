@@ -3,6 +3,7 @@
 #include "app/fake_file_system.h"
 #include "app/fm_main.h"
 #include "app/program.h"
+#include "app/recording_shortcuts.h"
 #include "control/completion_window.h"
 #include "control/fm_record_border.h"
 #include "control/fm_tool_bar.h"
@@ -10,7 +11,7 @@
 #include "engine/recording_job.h"
 #include "foreign_window.h"
 #include "lang/apply_language.h"
-#include "support/test_tools.h"
+#include "options/help_pages.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/file_system.h"
@@ -25,6 +26,7 @@
 #include "setup/hotkey_claims.h"
 #include "setup/modal_answers.h"
 #include "setup/record_launch.h"
+#include "support/test_tools.h"
 #include "widgets/message_box.h"
 #include "widgets/spin_edit.h"
 
@@ -35,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -273,27 +276,46 @@ TEST_F(RecordLaunchTest, TheStoreFolderIsCheckedBeforeTheStart) {
 }
 
 // Where the desktop binds the keys (Wayland), full screen records without any, and the first
-// such launch, never a later one, says how to bind the program's commands.
+// such launch, never a later one, says how the recording's keys are had: through the commands
+// where the desktop takes no program's actions, through its shortcut service where it took the
+// recording's (each named as offered), without claiming that no keys can be had.
 TEST_F(RecordLaunchTest, RecordFullScreenWhereTheDesktopBindsTheKeysTellsHowOnce) {
     FMain->UseKeysBoundInDesktop(true);
     TModalAnswers<TFmRecordScreen> dialogs([](TFmRecordScreen& dialog) {
         EXPECT_FALSE(dialog.ComboBoxPause->isEnabled());
         QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
     });
-    for (int launch = 1; launch <= 2; ++launch) {
-        SCOPED_TRACE(launch);
-        FMessages.clear();
-        QTest::mouseClick(FMain->BtnRecordScreen, Qt::LeftButton);
-        EXPECT_EQ(dialogs.Count, launch);
-        const qsizetype tellings =
-            std::count_if(FMessages.cbegin(), FMessages.cend(),
-                          [](const QString& m) { return m.contains(u"marowen --toggle-pause"_s); });
-        EXPECT_EQ(tellings, launch == 1 ? 1 : 0) << FMessages.join(u'\n').toStdString();
-        EXPECT_TRUE(FClaims.Log.isEmpty());
-        RecordThenStop();
-        FCompleted = 0;
-        FSeen.clear(); // the next completion window may take the freed one's address
-        QFile::remove(FSession->LastFileName());
+    for (const bool shortcutService : {false, true}) {
+        SCOPED_TRACE(shortcutService ? "shortcut service" : "no shortcut service");
+        FMain->UseDesktopShortcuts(shortcutService);
+        QSettings(UserStateFile(), QSettings::IniFormat).remove(QLatin1String(KeyBindingToldKey));
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE(launch);
+            FMessages.clear();
+            const int before = dialogs.Count;
+            QTest::mouseClick(FMain->BtnRecordScreen, Qt::LeftButton);
+            EXPECT_EQ(dialogs.Count, before + 1);
+            QStringList tellings;
+            for (const QString& m : FMessages)
+                if (m.contains(u"marowen --toggle-pause"_s))
+                    tellings.append(m);
+            ASSERT_EQ(tellings.size(), launch == 1 ? 1 : 0) << FMessages.join(u'\n').toStdString();
+            if (launch == 1) {
+                const QString& told = tellings[0];
+                EXPECT_TRUE(told.contains(u"marowen --stop"_s));
+                EXPECT_EQ(told.contains(u"不允许"_s), !shortcutService) << told.toStdString();
+                for (const TDesktopShortcut& action : RecordingShortcuts()) {
+                    EXPECT_EQ(told.contains(action.Description), shortcutService)
+                        << told.toStdString();
+                    EXPECT_EQ(told.contains(action.PreferredKey), shortcutService);
+                }
+            }
+            EXPECT_TRUE(FClaims.Log.isEmpty());
+            RecordThenStop();
+            FCompleted = 0;
+            FSeen.clear(); // the next completion window may take the freed one's address
+            QFile::remove(FSession->LastFileName());
+        }
     }
 }
 
