@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 
-#include <QSize>
 #include <optional>
 
 // Whether the handle names an existing window. UI thread.
