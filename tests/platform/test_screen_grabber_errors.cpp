@@ -13,8 +13,10 @@ TEST(ScreenGrabberErrors, FailedRequestsAreResultsNotExits) {
     auto grabber = CreateScreenGrabber();
     auto windows = CreateWindowQueries();
     ASSERT_TRUE(grabber && windows);
-    // Unused ids in the server's range: each request fails with BadWindow.
-    const TWindowHandle missing[] = {0x1fff0001, 0x00c00777, 0x00400001};
+    // Unused ids in the server's range: each request fails with BadWindow. They lie in the
+    // ranges of the last client slots, which no test run reaches: an id of a low slot may be
+    // a window of a test running beside this one, which the overlay mark would change.
+    const TWindowHandle missing[] = {0x1fff0001, 0x1f600777, 0x1fc00001};
     for (TWindowHandle window : missing) {
         TScreenRect rect;
         EXPECT_FALSE(windows->IsWindow(window)) << window;
