@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Questions about the desktop's windows (which one lies at a point, where one is, whether it
 // still exists); no pixels. Instances share nothing (an X11 one has a display connection of
@@ -36,3 +37,10 @@ using TWindowQueriesFactory = std::function<std::unique_ptr<IWindowQueries>()>;
 // The window queries of the platform (or of the factory a test installed,
 // platform_services.h); nullptr when no display opens. Any thread.
 std::unique_ptr<IWindowQueries> CreateWindowQueries();
+
+// One question each, for callers that ask rarely (the record dialogs, the launch): each opens
+// window queries of its own, so nothing stays open between them. Any thread.
+// Whether the handle names an existing window.
+bool IsExistingWindow(TWindowHandle window);
+// The window's rectangle on the screen; nothing when it is no window or cannot be read.
+std::optional<TScreenRect> ScreenRectOfWindow(TWindowHandle window);
