@@ -74,7 +74,7 @@ TCaptureGeometry FullScreen(const char* videoSize) {
 
 void Compose(benchmark::State& state, const char* videoSize, bool sharedMemory, bool overlays) {
     const TCaptureGeometry g = FullScreen(videoSize);
-    TFrameComposer composer(CreateScreenGrabber({sharedMemory}), g, overlays);
+    TFrameComposer composer(CreateScreenGrabber({sharedMemory}), nullptr, g, overlays);
     if (overlays)
         composer.AddOverlayStep(
             [watermarks = Watermarks()](const TCanvasView& canvas, const TScreenRect& picture) {

@@ -13,6 +13,7 @@
 #include "control/recording_session.h"
 #include "engine/frame_log.h"
 #include "lang/apply_language.h"
+#include "lang/text_lines.h"
 #include "options/help_pages.h"
 #include "options/options.h"
 #include "options/options_store.h"
@@ -110,30 +111,34 @@ void TFmMain::CreateControls() {
 void TFmMain::RegisterTexts() {
     FTexts.Add(TTextStage::MainCaption,
                [this](const TTextTable&) { setWindowTitle(QStringLiteral("Marowen 7.0")); });
-    FTexts.Add(TTextStage::MainMenu, [this](const TTextTable& t) {
-        MnHelp->setTitle(t.Text(u"MainWindow\\MainMenu\\Help", QStringLiteral("Help")));
-        MnHelp1->setText(t.Text(u"MainWindow\\MainMenu\\Help\\Help", QStringLiteral("Help")));
-        MnAbout->setText(t.Text(u"MainWindow\\MainMenu\\Help\\About", QStringLiteral("About")));
-        MnExit->setText(t.Text(u"MainWindow\\MainMenu\\Help\\Exit", QStringLiteral("Exit")));
-    });
-    auto button = [this](TTextStage stage, QPushButton* target, const char16_t* key,
-                         const char* englishDefault) {
-        FTexts.Add(stage, [target, key, englishDefault](const TTextTable& t) {
-            target->setText(t.Text(key, QString::fromLatin1(englishDefault)));
-        });
+    AddTextLines(FTexts, TTextStage::MainMenu,
+                 {
+                     {u"MainWindow\\MainMenu\\Help", u"Help", TitleOf(MnHelp)},
+                     {u"MainWindow\\MainMenu\\Help\\Help", u"Help", TextOf(MnHelp1)},
+                     {u"MainWindow\\MainMenu\\Help\\About", u"About", TextOf(MnAbout)},
+                     {u"MainWindow\\MainMenu\\Help\\Exit", u"Exit", TextOf(MnExit)},
+                 });
+    // Each button is a stage of its own: the record dialogs' texts are written between them.
+    const struct {
+        TTextStage Stage;
+        TTextLine Line;
+    } buttons[] = {
+        {TTextStage::RecordAreaButton,
+         {u"MainWindow\\Button\\RecordArea", u"Record Area", TextOf(BtnRecordArea)}},
+        {TTextStage::RecordWindowButton,
+         {u"MainWindow\\Button\\RecordWindow", u"Record Window", TextOf(BtnRecordWindow)}},
+        {TTextStage::RecordFullScreenButton,
+         {u"MainWindow\\Button\\RecordFullScreen", u"Record Full Screen", TextOf(BtnRecordScreen)}},
+        {TTextStage::RecordCameraButton,
+         {u"MainWindow\\Button\\RecordCamera", u"Record Camera", TextOf(BtnRecordCamera)}},
+        {TTextStage::ViewFileButton,
+         {u"MainWindow\\Button\\ViewFile", u"View File", TextOf(BtnViewVideoFile)}},
+        {TTextStage::SettingsButton,
+         {u"MainWindow\\Button\\Settings", u"Settings...", TextOf(BtnSettings)}},
+        {TTextStage::ExitButton, {u"MainWindow\\Button\\Exit", u"Exit", TextOf(BtnExit)}},
     };
-    button(TTextStage::RecordAreaButton, BtnRecordArea, u"MainWindow\\Button\\RecordArea",
-           "Record Area");
-    button(TTextStage::RecordWindowButton, BtnRecordWindow, u"MainWindow\\Button\\RecordWindow",
-           "Record Window");
-    button(TTextStage::RecordFullScreenButton, BtnRecordScreen,
-           u"MainWindow\\Button\\RecordFullScreen", "Record Full Screen");
-    button(TTextStage::RecordCameraButton, BtnRecordCamera, u"MainWindow\\Button\\RecordCamera",
-           "Record Camera");
-    button(TTextStage::ViewFileButton, BtnViewVideoFile, u"MainWindow\\Button\\ViewFile",
-           "View File");
-    button(TTextStage::SettingsButton, BtnSettings, u"MainWindow\\Button\\Settings", "Settings...");
-    button(TTextStage::ExitButton, BtnExit, u"MainWindow\\Button\\Exit", "Exit");
+    for (const auto& button : buttons)
+        AddTextLines(FTexts, button.Stage, {button.Line});
 }
 
 void TFmMain::FormCreate() {

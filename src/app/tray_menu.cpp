@@ -5,6 +5,7 @@
 #include "app/program_icon.h"
 #include "control/recording_session.h"
 #include "lang/public_texts.h"
+#include "lang/text_lines.h"
 
 #include <QAction>
 #include <QCursor>
@@ -74,18 +75,21 @@ TTrayMenu::~TTrayMenu() {
 }
 
 void TTrayMenu::RegisterTexts() {
-    FTexts.Add(TTextStage::TrayMenu, [this](const TTextTable& t) {
-        FRecordingCaption = t.Text(u"TrayMenu\\Recording", QStringLiteral("Recording"));
-        FPausedCaption = t.Text(u"TrayMenu\\Paused", QStringLiteral("Paused"));
-        ShowRecordingState();
-        MnShowMainWindow->setText(
-            t.Text(u"TrayMenu\\ShowMainWindow", QStringLiteral("Show Main Window")));
-        FPauseCaption = PublicTexts.Pause;
-        FResumeCaption = PublicTexts.Resume;
-        FStopCaption = PublicTexts.Stop;
-        ShowItemTexts();
-        MnExitProgram->setText(t.Text(u"TrayMenu\\ExitProgram", QStringLiteral("Exit Program")));
-    });
+    AddTextLines(FTexts, TTextStage::TrayMenu,
+                 {
+                     {u"TrayMenu\\Recording", u"Recording", Into(FRecordingCaption)},
+                     {u"TrayMenu\\Paused", u"Paused", Into(FPausedCaption)},
+                     {u"TrayMenu\\ShowMainWindow", u"Show Main Window", TextOf(MnShowMainWindow)},
+                     {u"TrayMenu\\ExitProgram", u"Exit Program", TextOf(MnExitProgram)},
+                 },
+                 [this](const TTextTable&) {
+                     ShowRecordingState();
+                     // The commands take the shared captions; their shortcuts stay after them.
+                     FPauseCaption = PublicTexts.Pause;
+                     FResumeCaption = PublicTexts.Resume;
+                     FStopCaption = PublicTexts.Stop;
+                     ShowItemTexts();
+                 });
 }
 
 void TTrayMenu::ShowItemTexts() {

@@ -15,6 +15,7 @@
 #include "options/watermark_settings.h"
 #include "platform/file_system.h"
 #include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,7 +127,8 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
             request.RecordWindow = TWindowHandle(a.Window);
             break;
         }
-        if (!grabber->WindowRect(a.Window, rect))
+        const std::unique_ptr<IWindowQueries> windows = CreateWindowQueries();
+        if (!windows || !windows->WindowRect(a.Window, rect))
             return Fail(QStringLiteral("There is no window with the id %1 (0x%2)")
                             .arg(a.Window)
                             .arg(a.Window, 0, 16));

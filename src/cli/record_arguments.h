@@ -2,7 +2,7 @@
 
 #include "engine/record_mode.h"
 #include "options/video_codec.h"
-#include "platform/screen_grabber.h"
+#include "platform/screen_types.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "control/completion_window.h"
 
 #include "lang/public_texts.h"
+#include "lang/text_lines.h"
 #include "widgets/desktop_open.h"
 
 #include <QEvent>
@@ -92,18 +93,20 @@ void TCompletionWindow::CreateControls() {
 }
 
 void TCompletionWindow::RegisterTexts() {
-    FTexts.Add(TTextStage::CompletedWindow, [this](const TTextTable& t) {
-        setWindowTitle(QStringLiteral("Marowen"));
-        LabelCompleted->setText(
-            t.Text(u"CompletedWindow\\RecordingIsCompleted",
-                   QStringLiteral("The recording is completed. Thank you for your use!")));
-        LabelFileName0->setText(t.Text(u"CompletedWindow\\FileName", QStringLiteral("File Name:")));
-        LabelStoreFolder0->setText(
-            t.Text(u"CompletedWindow\\StoreFolder", QStringLiteral("Store Folder:")));
-        BtnPlay->setText(t.Text(u"CompletedWindow\\Play", QStringLiteral("Play")));
-        BtnViewFile->setText(t.Text(u"CompletedWindow\\ViewFile", QStringLiteral("View File")));
-        BtnCancel->setText(PublicTexts.Cancel);
-    });
+    AddTextLines(
+        FTexts, TTextStage::CompletedWindow,
+        {
+            {u"CompletedWindow\\RecordingIsCompleted",
+             u"The recording is completed. Thank you for your use!", TextOf(LabelCompleted)},
+            {u"CompletedWindow\\FileName", u"File Name:", TextOf(LabelFileName0)},
+            {u"CompletedWindow\\StoreFolder", u"Store Folder:", TextOf(LabelStoreFolder0)},
+            {u"CompletedWindow\\Play", u"Play", TextOf(BtnPlay)},
+            {u"CompletedWindow\\ViewFile", u"View File", TextOf(BtnViewFile)},
+        },
+        [this](const TTextTable&) {
+            setWindowTitle(QStringLiteral("Marowen"));
+            BtnCancel->setText(PublicTexts.Cancel);
+        });
 }
 
 void TCompletionWindow::FormCreate() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/record_mode.h"
-#include "platform/screen_grabber.h"
+#include "platform/screen_types.h"
 
 #include <QString>
 #include <optional>

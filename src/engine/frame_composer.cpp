@@ -4,9 +4,11 @@
 #include <cstring>
 
 TFrameComposer::TFrameComposer(std::unique_ptr<IScreenGrabber> grabber,
+                               std::unique_ptr<IWindowQueries> windows,
                                const TCaptureGeometry& geometry, bool captureCursor)
-    : FGrabber(std::move(grabber)), FGeometry(geometry), FCaptureCursor(captureCursor),
-      FNotifiedLeft(geometry.CaptureLeft), FNotifiedTop(geometry.CaptureTop) {}
+    : FGrabber(std::move(grabber)), FWindows(std::move(windows)), FGeometry(geometry),
+      FCaptureCursor(captureCursor), FNotifiedLeft(geometry.CaptureLeft),
+      FNotifiedTop(geometry.CaptureTop) {}
 
 void TFrameComposer::SetCaptureMovedHandler(TCaptureMovedHandler handler) {
     FCaptureMoved = std::move(handler);
@@ -22,16 +24,16 @@ void TFrameComposer::AddOverlayStep(TOverlayStep step) {
 
 void TFrameComposer::FollowWindow() {
     TScreenRect rect;
-    if (!FGrabber || FGeometry.FollowWindowHandle == NoWindow)
+    if (!FWindows || FGeometry.FollowWindowHandle == NoWindow)
         return;
-    if (!FGrabber->IsWindow(FGeometry.FollowWindowHandle)) {
+    if (!FWindows->IsWindow(FGeometry.FollowWindowHandle)) {
         // Gone: the last place is grabbed until the owner stops, and it is told once.
         FGeometry.FollowWindowHandle = NoWindow;
         if (FWindowGone)
             FWindowGone();
         return;
     }
-    if (!FGrabber->WindowRect(FGeometry.FollowWindowHandle, rect))
+    if (!FWindows->WindowRect(FGeometry.FollowWindowHandle, rect))
         return;
     FGeometry.CaptureLeft = rect.Left;
     FGeometry.CaptureTop = rect.Top;

@@ -5,6 +5,7 @@
 #include "engine/cursor_painter.h"
 #include "engine/picture_scaler.h"
 #include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 
 #include <functional>
 #include <memory>
@@ -25,9 +26,10 @@ public:
     // it must not block.
     using TWindowGoneHandler = std::function<void()>;
 
-    // Any thread, before the first frame. Without a grabber the pictures stay black.
-    TFrameComposer(std::unique_ptr<IScreenGrabber> grabber, const TCaptureGeometry& geometry,
-                   bool captureCursor);
+    // Any thread, before the first frame. Without a grabber the pictures stay black; without
+    // `windows` (needed only when the geometry follows a window) the capture stays in place.
+    TFrameComposer(std::unique_ptr<IScreenGrabber> grabber, std::unique_ptr<IWindowQueries> windows,
+                   const TCaptureGeometry& geometry, bool captureCursor);
 
     // Any thread, before the first frame.
     void SetCaptureMovedHandler(TCaptureMovedHandler handler);
@@ -48,6 +50,7 @@ private:
     void PaintCursor(const TCanvasView& canvas);
 
     std::unique_ptr<IScreenGrabber> FGrabber;
+    std::unique_ptr<IWindowQueries> FWindows; // for the followed window
     TCaptureGeometry FGeometry;
     bool FCaptureCursor;
     TCaptureMovedHandler FCaptureMoved;

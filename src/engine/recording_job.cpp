@@ -17,6 +17,7 @@
 #include "options/text_extent.h"
 #include "platform/capture_devices.h"
 #include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 
 #include <QFileInfo>
 #include <atomic>
@@ -283,6 +284,7 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
 
     // Geometry; screen recordings measure the screen and the chosen window.
     std::unique_ptr<IScreenGrabber> grabber;
+    std::unique_ptr<IWindowQueries> windows; // the recorded window's place, read per frame
     TCaptureGeometryInput in;
     in.RecordMode = r.Mode;
     in.Record = r.Record;
@@ -308,11 +310,13 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         in.ScreenTop = monitor.Top;
         in.ScreenWidth = monitor.Width;
         in.ScreenHeight = monitor.Height;
+        if (r.Mode == TRecordMode::Window)
+            windows = CreateWindowQueries();
         TScreenRect windowRect;
         if (r.Mode == TRecordMode::Window && grabber->IsScreenCast())
             in.RecordWindowRect = monitor; // the cast's stream is the chosen window
-        else if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow &&
-                 grabber->WindowRect(r.RecordWindow, windowRect))
+        else if (r.Mode == TRecordMode::Window && r.RecordWindow != NoWindow && windows &&
+                 windows->WindowRect(r.RecordWindow, windowRect))
             in.RecordWindowRect = windowRect;
     }
     d.Geometry = ComputeCaptureGeometry(in);
@@ -370,8 +374,8 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         d.Pacer = std::make_unique<TFramePacer>(r.FrameRate, d.FrameLogEnabled, d.Clock);
         // A screen cast's stream is the window itself: the portal ends it, not a lookup.
         const bool watchesWindow = grabber && !grabber->IsScreenCast();
-        d.Composer =
-            std::make_unique<TFrameComposer>(std::move(grabber), d.Geometry, r.CursorCapture);
+        d.Composer = std::make_unique<TFrameComposer>(std::move(grabber), std::move(windows),
+                                                      d.Geometry, r.CursorCapture);
         d.Composer->SetCaptureMovedHandler([&d](int captureLeft, int captureTop) {
             d.Raise([&d, left = captureLeft - 2, top = captureTop - 2] {
                 if (d.Owner.OnBorderMove)

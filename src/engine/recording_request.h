@@ -4,7 +4,7 @@
 #include "engine/recording_progress.h"
 #include "options/video_codec.h"
 #include "options/watermark_settings.h"
-#include "platform/screen_grabber.h"
+#include "platform/screen_types.h"
 
 #include <QImage>
 #include <QSize>

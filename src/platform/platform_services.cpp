@@ -20,6 +20,7 @@ void InstallPlatformFakesForTesting(const TPlatformServices& AFakes) {
     current.FileManager = AFakes.FileManager ? AFakes.FileManager : native.FileManager;
     current.CaptureDevices = AFakes.CaptureDevices ? AFakes.CaptureDevices : native.CaptureDevices;
     current.ScreenGrabber = AFakes.ScreenGrabber ? AFakes.ScreenGrabber : native.ScreenGrabber;
+    current.WindowQueries = AFakes.WindowQueries ? AFakes.WindowQueries : native.WindowQueries;
     current.GlobalHotkeys = AFakes.GlobalHotkeys ? AFakes.GlobalHotkeys : native.GlobalHotkeys;
     current.PointerGrab = AFakes.PointerGrab ? AFakes.PointerGrab : native.PointerGrab;
     current.DesktopShortcuts =

@@ -7,15 +7,17 @@
 #include "platform/global_hotkeys.h"
 #include "platform/pointer_grab.h"
 #include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 
 // The platform interfaces the program uses, in one record. FileSystem(), FileManager(),
-// CaptureDevices(), CreateScreenGrabber(), CreateGlobalHotkeys() and CreatePointerGrab() reach
-// them through PlatformServices().
+// CaptureDevices(), CreateScreenGrabber(), CreateWindowQueries(), CreateGlobalHotkeys() and
+// CreatePointerGrab() reach them through PlatformServices().
 struct TPlatformServices {
     IFileSystem* FileSystem = nullptr;
     IFileManager* FileManager = nullptr;
     ICaptureDevices* CaptureDevices = nullptr;
     TScreenGrabberFactory ScreenGrabber{};       // returns nullptr when no display opens
+    TWindowQueriesFactory WindowQueries{};       // likewise
     TGlobalHotkeysFactory GlobalHotkeys{};       // likewise, and in a Wayland session
     TPointerGrabFactory PointerGrab{};           // likewise
     TDesktopShortcutsFactory DesktopShortcuts{}; // nullptr where the desktop binds none

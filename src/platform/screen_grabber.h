@@ -1,25 +1,13 @@
 #pragma once
 
+#include "platform/screen_types.h"
+
 #include <QSize>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-// A native window id (an X window id on X11); NoWindow names none.
-using TWindowHandle = int64_t;
-inline constexpr TWindowHandle NoWindow = -1;
-
-// A rectangle in screen pixels.
-struct TScreenRect {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-
-    friend bool operator==(const TScreenRect&, const TScreenRect&) = default;
-};
 
 // A grabbed picture: 4 bytes per pixel in blue, green, red, unused order, top row first.
 // It belongs to the grabber and stays valid until its next Grab or its destruction.
@@ -57,7 +45,8 @@ struct TCaptureStart {
     bool Cursor = true;  // the pointer in the picture
 };
 
-// Reads the screen, the cursor and window geometry through a display connection of its own.
+// Reads the screen and the cursor through a display connection of its own; questions about
+// windows are IWindowQueries' (window_queries.h).
 // Not thread-safe: one thread at a time may use an instance (it may be created on another).
 class IScreenGrabber {
 public:
@@ -76,27 +65,11 @@ public:
     virtual bool UsesSharedMemory() const = 0;
     // The current cursor image with its hotspot and position; false when it cannot be read.
     virtual bool GrabCursor(TCursorImage& cursor) = 0;
-    // The deepest visible window at a screen point, skipping windows marked by
-    // MarkAsOwnOverlay (and their children); on a window manager's frame (title bar, border)
-    // the client window inside that frame; the root window where no other window is;
-    // NoWindow when the display fails.
-    virtual TWindowHandle WindowAtPoint(int x, int y) = 0;
-    // The window's rectangle on the screen, border included; false when it is no window.
-    virtual bool WindowRect(TWindowHandle window, TScreenRect& rect) = 0;
-    // Whether the handle names an existing window (shown or hidden).
-    virtual bool IsWindow(TWindowHandle window) = 0;
-    // Marks one of the program's own overlay windows so that WindowAtPoint looks through it.
-    virtual bool MarkAsOwnOverlay(TWindowHandle window) = 0;
-    // The desktop's root window, which WindowAtPoint gives where no other window is; NoWindow
-    // where windows have no tree.
-    virtual TWindowHandle DesktopWindow() { return NoWindow; }
 
     // Whether pictures come from a screen-cast session that StartCapture opens (the desktop
     // may ask the user; ScreenSize and PrimaryMonitor are known after it); false: the screen
     // is read directly and StartCapture has nothing to do.
     virtual bool IsScreenCast() const { return false; }
-    // Whether single windows can be recorded on this desktop (a screen cast asks its portal).
-    virtual bool OffersWindows() { return true; }
     // Opens what the recording's grabs read, before the first Grab; blocks while the desktop
     // asks the user. False with a sentence for the user in `error` when it cannot (refused,
     // cancelled, no screen-cast service). Grabs may then follow, on any one thread.

@@ -3,6 +3,7 @@
 #include "engine/build_output_options.h"
 #include "lang/apply_language.h"
 #include "lang/public_texts.h"
+#include "lang/text_lines.h"
 #include "options/font_text.h"
 #include "options/runtime_values.h"
 #include "options/settings_store.h"
@@ -33,6 +34,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <limits>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -406,123 +409,126 @@ void TFmVideoSettings::CreateWaterMarkPage() {
 }
 
 void TFmVideoSettings::RegisterTexts() {
-    FTexts.Add(TTextStage::SettingsDialog, [this](const TTextTable& t) {
-        auto text = [&t](const char16_t* key, const char* englishDefault) {
-            return t.Text(key, QString::fromLatin1(englishDefault));
-        };
-        setWindowTitle(text(u"MainWindow\\Button\\Settings\\Settings", "Settings"));
-        PageControl->setTabText(PageControl->indexOf(TabGeneral),
-                                text(u"MainWindow\\Button\\Settings\\General", "General"));
-        LabelFileFormat->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\FileFormat", "File Format:"));
-        LabelVideoCodec->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\VideoCodec", "Video Codec:"));
+    AddTextLines(
+        FTexts, TTextStage::SettingsDialog,
         {
-            const int selected = ComboBoxVideoCodec->currentIndex();
-            const QSignalBlocker block(ComboBoxVideoCodec);
-            ComboBoxVideoCodec->setItemText(
-                0, text(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\Classic",
-                        "Standard codec"));
-            ComboBoxVideoCodec->setItemText(
-                1, text(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\H264",
-                        "H.264 (smaller files that browsers and phones play)"));
-            ComboBoxVideoCodec->setCurrentIndex(selected);
-        }
-        LabelVideoCodecMissing->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\NoH264Encoder",
-                 "H.264 needs the libx264 encoder, which the FFmpeg libraries lack."));
-        LabelInputFrameRate->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\InputFrameRate", "Input Frame Rate:"));
-        LabelFPS->setText(text(u"MainWindow\\Button\\Settings\\General\\fps", "fps"));
-        LabelOutputFrameSize->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\OutputFrameSize", "Output Frame Size:"));
-        {
-            const int selected = ComboBoxVideoSize->currentIndex();
-            const QSignalBlocker block(ComboBoxVideoSize);
-            ComboBoxVideoSize->setItemText(
-                0, text(u"MainWindow\\Button\\Settings\\General\\Auto", "Auto"));
-            ComboBoxVideoSize->setCurrentIndex(selected);
-        }
-        LabelLimitSize->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\LimitFileSize", "Limit File Size:"));
-        LabelLimitTime->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\LimitVideoTime", "Limit Video Time:"));
-        LabelMB->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\MB(0Unlimit)", "MB(0 Unlimit)"));
-        LabelMin->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\Min(0Unlimit)", "Min(0 Unlimit)"));
-        LabelStoreFolder->setText(
-            text(u"MainWindow\\Button\\Settings\\General\\StoreFolder", "Store Folder:"));
-        BtnChange->setText(text(u"MainWindow\\Button\\Settings\\General\\Change", "Change..."));
-        StoreFolderStr = text(u"MainWindow\\Button\\Settings\\General\\Change\\PleaseSelectFolder",
-                              "Please select a folder where the program should keep your videos.");
+            {u"MainWindow\\Button\\Settings\\Settings", u"Settings", WindowTitleOf(this)},
+            {u"MainWindow\\Button\\Settings\\General", u"General",
+             TabTextOf(PageControl, TabGeneral)},
+            {u"MainWindow\\Button\\Settings\\General\\FileFormat", u"File Format:",
+             TextOf(LabelFileFormat)},
+            {u"MainWindow\\Button\\Settings\\General\\VideoCodec", u"Video Codec:",
+             TextOf(LabelVideoCodec)},
+            {u"MainWindow\\Button\\Settings\\General\\VideoCodec\\NoH264Encoder",
+             u"H.264 needs the libx264 encoder, which the FFmpeg libraries lack.",
+             TextOf(LabelVideoCodecMissing)},
+            {u"MainWindow\\Button\\Settings\\General\\InputFrameRate", u"Input Frame Rate:",
+             TextOf(LabelInputFrameRate)},
+            {u"MainWindow\\Button\\Settings\\General\\fps", u"fps", TextOf(LabelFPS)},
+            {u"MainWindow\\Button\\Settings\\General\\OutputFrameSize", u"Output Frame Size:",
+             TextOf(LabelOutputFrameSize)},
+            {u"MainWindow\\Button\\Settings\\General\\LimitFileSize", u"Limit File Size:",
+             TextOf(LabelLimitSize)},
+            {u"MainWindow\\Button\\Settings\\General\\LimitVideoTime", u"Limit Video Time:",
+             TextOf(LabelLimitTime)},
+            {u"MainWindow\\Button\\Settings\\General\\MB(0Unlimit)", u"MB(0 Unlimit)",
+             TextOf(LabelMB)},
+            {u"MainWindow\\Button\\Settings\\General\\Min(0Unlimit)", u"Min(0 Unlimit)",
+             TextOf(LabelMin)},
+            {u"MainWindow\\Button\\Settings\\General\\StoreFolder", u"Store Folder:",
+             TextOf(LabelStoreFolder)},
+            {u"MainWindow\\Button\\Settings\\General\\Change", u"Change...", TextOf(BtnChange)},
+            {u"MainWindow\\Button\\Settings\\General\\Change\\PleaseSelectFolder",
+             u"Please select a folder where the program should keep your videos.",
+             Into(StoreFolderStr)},
 
-        PageControl->setTabText(PageControl->indexOf(TabSheetWaterMark),
-                                text(u"MainWindow\\Button\\Settings\\Watermark", "Watermark"));
-        GroupBoxImage->setTitle(
-            text(u"MainWindow\\Button\\Settings\\Watermark\\ImageWatermark", "Image Watermark"));
-        LabelImageHorizontal->setText(
-            text(u"MainWindow\\Button\\Settings\\Watermark\\Horizontal", "Horizontal:"));
-        LabelImageVertical->setText(
-            text(u"MainWindow\\Button\\Settings\\Watermark\\Vertical", "Vertical:"));
-        LabelMargin1->setText(text(u"MainWindow\\Button\\Settings\\Watermark\\Margin", "Margin:"));
-        LabelPixel1->setText(text(u"MainWindow\\Button\\Settings\\Watermark\\Pixels", "Pixels"));
-        for (QLabel* copy : {LabelMargin2, LabelMargin3, LabelMargin4})
-            copy->setText(LabelMargin1->text());
-        for (QLabel* copy : {LabelPixel2, LabelPixel3, LabelPixel4})
-            copy->setText(LabelPixel1->text());
-        LabelTextHorizontal->setText(LabelImageHorizontal->text());
-        LabelTextVertical->setText(LabelImageVertical->text());
+            {u"MainWindow\\Button\\Settings\\Watermark", u"Watermark",
+             TabTextOf(PageControl, TabSheetWaterMark)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\ImageWatermark", u"Image Watermark",
+             TitleOf(GroupBoxImage)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\Horizontal", u"Horizontal:",
+             TextOf(LabelImageHorizontal)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\Vertical", u"Vertical:",
+             TextOf(LabelImageVertical)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\Margin", u"Margin:", TextOf(LabelMargin1)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\Pixels", u"Pixels", TextOf(LabelPixel1)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\FileName", u"File Name:",
+             TextOf(LabelWaterMarkImage)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\Browse", u"Browse...", TextOf(BtnBrowse)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\Browse\\Bitmaps", u"Bitmaps ",
+             [this](const QString& text) { PictureFilter = PictureFilters(text); }},
+            {u"MainWindow\\Button\\Settings\\Watermark\\TheImageWatermarkFileDoseNotExists",
+             u"The image watermark file dose not exists.", Into(ImageFileNotExistsMsg)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\TheImageWatermarkFileIsNotAPicture",
+             u"The image watermark file is not a picture that can be read (BMP, PNG, JPEG).",
+             Into(ImageFileNotPictureMsg)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\TextWatermark", u"Text Watermark",
+             TitleOf(GroupBoxText)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\Text", u"Text:",
+             TextOf(LabelWaterMarkText)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\Font", u"Font...", TextOf(BtnFont)},
+            {u"MainWindow\\Button\\Settings\\Watermark\\Preview", u"Preview",
+             TextOf(BtnPreviewWaterMark)},
+        },
+        [this](const TTextTable& t) {
+            // List rows keep the row that was selected; their signals stay quiet meanwhile.
+            {
+                const int selected = ComboBoxVideoCodec->currentIndex();
+                const QSignalBlocker block(ComboBoxVideoCodec);
+                ComboBoxVideoCodec->setItemText(
+                    0, t.Text(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\Classic",
+                              u"Standard codec"_s));
+                ComboBoxVideoCodec->setItemText(
+                    1, t.Text(u"MainWindow\\Button\\Settings\\General\\VideoCodec\\H264",
+                              u"H.264 (smaller files that browsers and phones play)"_s));
+                ComboBoxVideoCodec->setCurrentIndex(selected);
+            }
+            {
+                const int selected = ComboBoxVideoSize->currentIndex();
+                const QSignalBlocker block(ComboBoxVideoSize);
+                ComboBoxVideoSize->setItemText(
+                    0, t.Text(u"MainWindow\\Button\\Settings\\General\\Auto", u"Auto"_s));
+                ComboBoxVideoSize->setCurrentIndex(selected);
+            }
+            for (QLabel* copy : {LabelMargin2, LabelMargin3, LabelMargin4})
+                copy->setText(LabelMargin1->text());
+            for (QLabel* copy : {LabelPixel2, LabelPixel3, LabelPixel4})
+                copy->setText(LabelPixel1->text());
+            LabelTextHorizontal->setText(LabelImageHorizontal->text());
+            LabelTextVertical->setText(LabelImageVertical->text());
 
-        // The alignment lists show the saved alignments again, not what was being edited.
-        const TOptions& o = FSettings.Values();
-        const QString center = text(u"MainWindow\\Button\\Settings\\Watermark\\Center", "Center");
-        {
-            const QSignalBlocker block(ComboBoxImageHorizontal);
-            SetRowTexts(ComboBoxImageHorizontal,
-                        {text(u"MainWindow\\Button\\Settings\\Watermark\\Left", "Left"), center,
-                         text(u"MainWindow\\Button\\Settings\\Watermark\\Right", "Right")});
-        }
-        ComboBoxImageHorizontal->setCurrentIndex(o.WMark_ImageHorAlign);
-        {
-            const QSignalBlocker block(ComboBoxImageVertical);
-            SetRowTexts(ComboBoxImageVertical,
-                        {text(u"MainWindow\\Button\\Settings\\Watermark\\Top", "Top"),
-                         text(u"MainWindow\\Button\\Settings\\Watermark\\Center", "Center"),
-                         text(u"MainWindow\\Button\\Settings\\Watermark\\Bottom", "Bottom")});
-        }
-        ComboBoxImageVertical->setCurrentIndex(o.WMark_ImageVerAlign);
-        AssignRows(ComboBoxTextHorizontal, RowTexts(ComboBoxImageHorizontal));
-        AssignRows(ComboBoxTextVertical, RowTexts(ComboBoxImageVertical));
-        ComboBoxTextHorizontal->setCurrentIndex(o.WMark_TextHorAlign);
-        ComboBoxTextVertical->setCurrentIndex(o.WMark_TextVerAlign);
+            // The alignment lists show the saved alignments again, not what was being edited.
+            const TOptions& o = FSettings.Values();
+            const QString center =
+                t.Text(u"MainWindow\\Button\\Settings\\Watermark\\Center", u"Center"_s);
+            {
+                const QSignalBlocker block(ComboBoxImageHorizontal);
+                SetRowTexts(
+                    ComboBoxImageHorizontal,
+                    {t.Text(u"MainWindow\\Button\\Settings\\Watermark\\Left", u"Left"_s), center,
+                     t.Text(u"MainWindow\\Button\\Settings\\Watermark\\Right", u"Right"_s)});
+            }
+            ComboBoxImageHorizontal->setCurrentIndex(o.WMark_ImageHorAlign);
+            {
+                const QSignalBlocker block(ComboBoxImageVertical);
+                SetRowTexts(
+                    ComboBoxImageVertical,
+                    {t.Text(u"MainWindow\\Button\\Settings\\Watermark\\Top", u"Top"_s), center,
+                     t.Text(u"MainWindow\\Button\\Settings\\Watermark\\Bottom", u"Bottom"_s)});
+            }
+            ComboBoxImageVertical->setCurrentIndex(o.WMark_ImageVerAlign);
+            AssignRows(ComboBoxTextHorizontal, RowTexts(ComboBoxImageHorizontal));
+            AssignRows(ComboBoxTextVertical, RowTexts(ComboBoxImageVertical));
+            ComboBoxTextHorizontal->setCurrentIndex(o.WMark_TextHorAlign);
+            ComboBoxTextVertical->setCurrentIndex(o.WMark_TextVerAlign);
 
-        LabelWaterMarkImage->setText(
-            text(u"MainWindow\\Button\\Settings\\Watermark\\FileName", "File Name:"));
-        BtnBrowse->setText(text(u"MainWindow\\Button\\Settings\\Watermark\\Browse", "Browse..."));
-        PictureFilter = PictureFilters(
-            text(u"MainWindow\\Button\\Settings\\Watermark\\Browse\\Bitmaps", "Bitmaps "));
-        ImageFileNotExistsMsg =
-            text(u"MainWindow\\Button\\Settings\\Watermark\\TheImageWatermarkFileDoseNotExists",
-                 "The image watermark file dose not exists.");
-        ImageFileNotPictureMsg =
-            text(u"MainWindow\\Button\\Settings\\Watermark\\TheImageWatermarkFileIsNotAPicture",
-                 "The image watermark file is not a picture that can be read (BMP, PNG, JPEG).");
-        GroupBoxText->setTitle(
-            text(u"MainWindow\\Button\\Settings\\Watermark\\TextWatermark", "Text Watermark"));
-        LabelWaterMarkText->setText(
-            text(u"MainWindow\\Button\\Settings\\Watermark\\Text", "Text:"));
-        BtnFont->setText(text(u"MainWindow\\Button\\Settings\\Watermark\\Font", "Font..."));
-        BtnPreviewWaterMark->setText(
-            text(u"MainWindow\\Button\\Settings\\Watermark\\Preview", "Preview"));
-
-        BtnGeneralDefault->setText(PublicTexts.Default);
-        BtnDefaultWaterMark->setText(PublicTexts.Default);
-        BtnOk->setText(PublicTexts.Ok);
-        BtnCancel->setText(PublicTexts.Cancel);
-        // A selection may have changed with the lists' rows.
-        WaterMarkDefaultRule();
-    });
+            BtnGeneralDefault->setText(PublicTexts.Default);
+            BtnDefaultWaterMark->setText(PublicTexts.Default);
+            BtnOk->setText(PublicTexts.Ok);
+            BtnCancel->setText(PublicTexts.Cancel);
+            // A selection may have changed with the lists' rows.
+            WaterMarkDefaultRule();
+        });
 }
 
 void TFmVideoSettings::FormCreate() {

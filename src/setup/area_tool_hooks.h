@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/screen_grabber.h"
+#include "platform/screen_types.h"
 
 #include <QRect>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "setup/area_tool_wiring.h"
 
-#include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection.h"
 #include "setup/area_selection_tool.h"
@@ -25,9 +25,9 @@ void ConnectAreaToolHooks(TAreaTools& tools, TAreaFrame& frame, TAreaSelectionTo
         frame.ResizeArea(width - 2 * FrameRingWidth, height - 2 * FrameRingWidth);
     };
     tools.ShowFrameAroundWindow = [&frame](TWindowHandle window) {
-        const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
+        const std::unique_ptr<IWindowQueries> windows = CreateWindowQueries();
         TScreenRect rect;
-        if (!grabber || !grabber->WindowRect(window, rect))
+        if (!windows || !windows->WindowRect(window, rect))
             return false;
         frame.PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));
         frame.show();

@@ -54,13 +54,13 @@ bool IsOwnWindow(TWindowHandle handle) {
     return false;
 }
 
-void MarkOwnWindowsAsOverlays(IScreenGrabber& grabber) {
+void MarkOwnWindowsAsOverlays(IWindowQueries& windows) {
     if (!HasNativeXWindows())
         return;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows)
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    for (QWidget* window : topLevels)
         if (window->internalWinId() != 0)
-            grabber.MarkAsOwnOverlay(TWindowHandle(window->internalWinId()));
+            windows.MarkAsOwnOverlay(TWindowHandle(window->internalWinId()));
 }
 
 bool GrabPointerWithRetries(IPointerGrab& grab, TGrabCursor cursor) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/pointer_grab.h"
-#include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,9 +15,9 @@ void ApplyToolWindowTraits(QWidget* window);
 
 // Whether a native window belongs to one of the program's own widgets.
 bool IsOwnWindow(TWindowHandle handle);
-// Marks every top-level window of the program that has a native window, so that `grabber`'s
+// Marks every top-level window of the program that has a native window, so that `windows`'
 // WindowAtPoint looks through it. Nothing on platforms without native X windows.
-void MarkOwnWindowsAsOverlays(IScreenGrabber& grabber);
+void MarkOwnWindowsAsOverlays(IWindowQueries& windows);
 
 // Takes the pointer; a refusal is retried for about a second (another program may hold it
 // for a moment, e.g. a menu closing), waiting in the event loop between the attempts.

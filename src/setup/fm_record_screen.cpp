@@ -2,7 +2,6 @@
 
 #include "setup/hotkey_claims.h"
 #include "setup/launch_shell.h"
-#include "setup/window_queries.h"
 #include "widgets/message_box.h"
 #include "widgets/screen_geometry.h"
 

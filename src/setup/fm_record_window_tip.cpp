@@ -1,8 +1,8 @@
 #include "setup/fm_record_window_tip.h"
 
 #include "options/settings_store.h"
+#include "platform/window_queries.h"
 #include "setup/area_tool_hooks.h"
-#include "setup/window_queries.h"
 #include "widgets/message_box.h"
 
 #include <QGuiApplication>

@@ -7,6 +7,7 @@
 #include "options/runtime_values.h"
 #include "options/settings_store.h"
 #include "options/store_dir.h"
+#include "platform/window_queries.h"
 #include "setup/area_tool_hooks.h"
 #include "setup/fm_record_area_tip.h"
 #include "setup/fm_record_camera.h"
@@ -15,7 +16,6 @@
 #include "setup/hotkey_claims.h"
 #include "setup/launch_shell.h"
 #include "setup/record_setup.h"
-#include "setup/window_queries.h"
 #include "widgets/message_box.h"
 #include "widgets/screen_geometry.h"
 

@@ -41,10 +41,10 @@ std::optional<TWindowHandle> TWindowPicker::RunWindowPicking(QWidget* dialogToHi
     THiddenWindows hidden(dialogToHide, FMainWindow);
     FFrame.hide();
 
-    if (!FGrabber)
-        FGrabber = CreateScreenGrabber();
+    if (!FWindows)
+        FWindows = CreateWindowQueries();
     std::unique_ptr<IPointerGrab> grab = CreatePointerGrab();
-    if (!FGrabber || !grab || !GrabPointerWithRetries(*grab, TGrabCursor::Arrow)) {
+    if (!FWindows || !grab || !GrabPointerWithRetries(*grab, TGrabCursor::Arrow)) {
         grab.reset();
         hidden.Restore();
         if (frameWasShown) {
@@ -56,7 +56,7 @@ std::optional<TWindowHandle> TWindowPicker::RunWindowPicking(QWidget* dialogToHi
         ReportPointerRefused();
         return std::nullopt;
     }
-    MarkOwnWindowsAsOverlays(*FGrabber);
+    MarkOwnWindowsAsOverlays(*FWindows);
 
     QEventLoop loop;
     FLoop = &loop;
@@ -128,19 +128,19 @@ void TWindowPicker::TrackPending() {
 }
 
 void TWindowPicker::Track(const QPoint& cursor) {
-    if (IsMouseUp || !FGrabber)
+    if (IsMouseUp || !FWindows)
         return;
-    const TWindowHandle window = FGrabber->WindowAtPoint(cursor.x(), cursor.y());
+    const TWindowHandle window = FWindows->WindowAtPoint(cursor.x(), cursor.y());
     if (window == NoWindow || IsOwnWindow(window))
         return;
     // The empty desktop is no window to record: nothing is picked there.
-    if (window == FGrabber->DesktopWindow()) {
+    if (window == FWindows->DesktopWindow()) {
         FPicked = NoWindow;
         FFrame.hide();
         return;
     }
     TScreenRect rect;
-    if (!FGrabber->WindowRect(window, rect))
+    if (!FWindows->WindowRect(window, rect))
         return;
     FPicked = window;
     FFrame.PlaceAround(QRect(rect.Left, rect.Top, rect.Width, rect.Height));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -47,7 +47,7 @@ private:
     void Track(const QPoint& cursor);
     void TrackPending();
 
-    std::unique_ptr<IScreenGrabber> FGrabber;
+    std::unique_ptr<IWindowQueries> FWindows;
     QEventLoop* FLoop = nullptr;
     std::optional<QPoint> FPendingMotion;
     TWindowHandle FPicked = NoWindow;

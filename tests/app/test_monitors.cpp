@@ -15,6 +15,7 @@
 #include "options/settings_store.h"
 #include "platform/screen_grabber.h"
 #include "platform/test_windows.h"
+#include "platform/window_queries.h"
 #include "setup/area_fields.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection_tool.h"
@@ -273,7 +274,8 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     EXPECT_EQ(ScreenPixelRect(), PrimaryMonitor);
     EXPECT_EQ(ScreenWindowRect(), QRect(1280, 0, 960, 540)); // Qt keeps a screen's top-left
     const std::unique_ptr<IScreenGrabber> grabber = CreateScreenGrabber();
-    ASSERT_TRUE(grabber);
+    const std::unique_ptr<IWindowQueries> windows = CreateWindowQueries();
+    ASSERT_TRUE(grabber && windows);
 
     // The test pattern on exactly the area's pixels.
     const QRect area(1400, 100, 400, 300);
@@ -302,7 +304,7 @@ TEST(ScaledDesktop, AreaFrameAndRecordingAreInScreenPixels) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     EXPECT_EQ(frame.PixelArea(), area);
     TScreenRect outer;
-    ASSERT_TRUE(grabber->WindowRect(TWindowHandle(frame.winId()), outer));
+    ASSERT_TRUE(windows->WindowRect(TWindowHandle(frame.winId()), outer));
     EXPECT_EQ(outer,
               (TScreenRect{area.left() - 4, area.top() - 4, area.width() + 8, area.height() + 8}))
         << outer.Left << "," << outer.Top << " " << outer.Width << "x" << outer.Height;

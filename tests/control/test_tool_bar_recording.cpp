@@ -14,6 +14,7 @@
 #include "options/runtime_values.h"
 #include "platform/screen_grabber.h"
 #include "platform/test_windows.h"
+#include "platform/window_queries.h"
 #include "recording_windows.h"
 #include "widgets/message_box.h"
 
@@ -371,6 +372,7 @@ TEST_F(ToolBarRecordingTest, ClosingTheRecordedWindowStopsTheRecording) {
 // toolbar out of sight, and the end releases the hotkeys.
 TEST_F(ToolBarRecordingTest, WindowAndFullScreenModes) {
     auto grabber = CreateScreenGrabber();
+    auto windows = CreateWindowQueries();
     {
         SCOPED_TRACE("window");
         TQuadrantWindow target(QRect(300, 300, 320, 240));
@@ -384,7 +386,7 @@ TEST_F(ToolBarRecordingTest, WindowAndFullScreenModes) {
         EXPECT_EQ(FBar->pos(), QPoint(300, 300 - 38));
         EXPECT_EQ(FBorder->geometry(), QRect(298, 298, 324, 244));
         ASSERT_TRUE(WaitUntil([&] { return FBorder->isVisible(); }));
-        ASSERT_TRUE(target.MoveAndWait(*grabber, QPoint(700, 500)));
+        ASSERT_TRUE(target.MoveAndWait(*windows, QPoint(700, 500)));
         EXPECT_TRUE(WaitUntil([&] { return FBorder->pos() == QPoint(698, 498); }))
             << FBorder->x() << "," << FBorder->y();
         EXPECT_EQ(FBorder->size(), QSize(324, 244));

@@ -15,7 +15,6 @@ TBgr ScreenColour(int x, int y) {
 class TFakeGrabber : public IScreenGrabber {
 public:
     std::optional<TCursorImage> Cursor;
-    std::map<TWindowHandle, TScreenRect> Windows;
     std::vector<TScreenRect> Grabs;
 
     QSize ScreenSize() override { return {1920, 1080}; }
@@ -40,6 +39,16 @@ public:
         cursor = *Cursor;
         return true;
     }
+
+private:
+    std::vector<uint8_t> FBytes;
+};
+
+// Windows by handle with their places; a handle not in the map is no window.
+class TFakeWindows : public IWindowQueries {
+public:
+    std::map<TWindowHandle, TScreenRect> Windows;
+
     TWindowHandle WindowAtPoint(int, int) override { return NoWindow; }
     bool WindowRect(TWindowHandle window, TScreenRect& rect) override {
         const auto it = Windows.find(window);
@@ -50,9 +59,6 @@ public:
     }
     bool IsWindow(TWindowHandle window) override { return Windows.count(window) > 0; }
     bool MarkAsOwnOverlay(TWindowHandle) override { return true; }
-
-private:
-    std::vector<uint8_t> FBytes;
 };
 
 TCaptureGeometry Geometry(TScreenRect capture, int frameWidth, int frameHeight, TScreenRect draw,
@@ -82,7 +88,7 @@ const TBgr White{255, 255, 255};
 TEST(FrameComposer, PictureAtItsPlaceOnBlack) {
     auto grabber = std::make_unique<TFakeGrabber>();
     // 500x300 area in a 544x306 frame at 22,3.
-    TFrameComposer composer(std::move(grabber),
+    TFrameComposer composer(std::move(grabber), nullptr,
                             Geometry({400, 240, 500, 300}, 544, 306, {22, 3, 500, 300}), false);
     TCanvasBuffer frame(544, 306, {1, 2, 3}); // leftovers of an earlier frame
     composer.ComposeFrame(frame.Canvas());
@@ -96,7 +102,7 @@ TEST(FrameComposer, PictureAtItsPlaceOnBlack) {
 }
 
 TEST(FrameComposer, OffScreenPartOfTheCaptureIsBlack) {
-    TFrameComposer composer(std::make_unique<TFakeGrabber>(),
+    TFrameComposer composer(std::make_unique<TFakeGrabber>(), nullptr,
                             Geometry({1820, 1000, 200, 150}, 200, 150, {0, 0, 200, 150}), false);
     TCanvasBuffer frame(200, 150, {1, 2, 3});
     composer.ComposeFrame(frame.Canvas());
@@ -136,7 +142,7 @@ TEST(FrameComposer, CursorAtItsMappedPlaceAndSize) {
     for (const auto& c : cases) {
         auto grabber = std::make_unique<TFakeGrabber>();
         grabber->Cursor = WhiteCursor(c.pointerX, c.pointerY);
-        TFrameComposer composer(std::move(grabber), c.geometry, true);
+        TFrameComposer composer(std::move(grabber), nullptr, c.geometry, true);
         TCanvasBuffer frame(c.geometry.FrameWidth, c.geometry.FrameHeight);
         composer.ComposeFrame(frame.Canvas());
         EXPECT_EQ(BoxOf(frame, White), c.expected) << c.name;
@@ -149,7 +155,7 @@ TEST(FrameComposer, NoCursorWhenNotCapturedOrUnreadable) {
         auto grabber = std::make_unique<TFakeGrabber>();
         if (!capture)
             grabber->Cursor = WhiteCursor(50, 50);
-        TFrameComposer composer(std::move(grabber),
+        TFrameComposer composer(std::move(grabber), nullptr,
                                 Geometry({0, 0, 100, 100}, 100, 100, {0, 0, 100, 100}), capture);
         TCanvasBuffer frame(100, 100);
         composer.ComposeFrame(frame.Canvas());
@@ -160,9 +166,11 @@ TEST(FrameComposer, NoCursorWhenNotCapturedOrUnreadable) {
 TEST(FrameComposer, FollowsTheWindowAndKeepsTheLastPlaceWhenItCloses) {
     auto grabber = std::make_unique<TFakeGrabber>();
     TFakeGrabber* fake = grabber.get();
+    auto windows = std::make_unique<TFakeWindows>();
+    TFakeWindows* tree = windows.get();
     const TWindowHandle window = 0x600001;
-    fake->Windows[window] = {300, 200, 400, 300};
-    TFrameComposer composer(std::move(grabber),
+    tree->Windows[window] = {300, 200, 400, 300};
+    TFrameComposer composer(std::move(grabber), std::move(windows),
                             Geometry({300, 200, 400, 300}, 408, 306, {4, 3, 400, 300}, window),
                             false);
     std::vector<std::pair<int, int>> moves;
@@ -173,7 +181,7 @@ TEST(FrameComposer, FollowsTheWindowAndKeepsTheLastPlaceWhenItCloses) {
     EXPECT_TRUE(moves.empty()); // not moved yet
     EXPECT_EQ(frame.At(4, 3), ScreenColour(300, 200));
 
-    fake->Windows[window] = {520, 640, 800, 100}; // moved and resized
+    tree->Windows[window] = {520, 640, 800, 100}; // moved and resized
     composer.ComposeFrame(frame.Canvas());
     composer.ComposeFrame(frame.Canvas());
     EXPECT_EQ(fake->Grabs.back(), (TScreenRect{520, 640, 400, 300})); // the size stays
@@ -181,7 +189,7 @@ TEST(FrameComposer, FollowsTheWindowAndKeepsTheLastPlaceWhenItCloses) {
     ASSERT_EQ(moves.size(), 1u); // reported once per move
     EXPECT_EQ(moves[0], std::make_pair(520, 640));
 
-    fake->Windows.erase(window); // closed
+    tree->Windows.erase(window); // closed
     composer.ComposeFrame(frame.Canvas());
     EXPECT_EQ(fake->Grabs.back(), (TScreenRect{520, 640, 400, 300}));
     EXPECT_EQ(composer.Geometry().CaptureLeft, 520);
@@ -192,7 +200,7 @@ TEST(FrameComposer, FollowsTheWindowAndKeepsTheLastPlaceWhenItCloses) {
 TEST(FrameComposer, OverlaysFollowTheCursorInOrderWithThePictureRectangle) {
     auto grabber = std::make_unique<TFakeGrabber>();
     grabber->Cursor = WhiteCursor(52, 53);
-    TFrameComposer composer(std::move(grabber),
+    TFrameComposer composer(std::move(grabber), nullptr,
                             Geometry({0, 0, 100, 100}, 160, 120, {30, 10, 100, 100}), true);
     std::vector<std::string> calls;
     // Each step sees what was drawn before it: the image over the cursor, the text over both.
@@ -212,13 +220,14 @@ TEST(FrameComposer, OverlaysFollowTheCursorInOrderWithThePictureRectangle) {
 }
 
 TEST(FrameComposer, BlackFrameWithoutAGrabberOrAPictureThatDoesNotFit) {
-    TFrameComposer noGrabber(nullptr, Geometry({0, 0, 100, 100}, 100, 100, {0, 0, 100, 100}), true);
+    TFrameComposer noGrabber(nullptr, nullptr,
+                             Geometry({0, 0, 100, 100}, 100, 100, {0, 0, 100, 100}), true);
     TCanvasBuffer frame(100, 100, {1, 2, 3});
     noGrabber.ComposeFrame(frame.Canvas());
     EXPECT_EQ(frame.At(50, 50), Black);
 
     // A canvas smaller than the frame the geometry expects.
-    TFrameComposer composer(std::make_unique<TFakeGrabber>(),
+    TFrameComposer composer(std::make_unique<TFakeGrabber>(), nullptr,
                             Geometry({0, 0, 200, 200}, 200, 200, {0, 0, 200, 200}), false);
     TCanvasBuffer small(100, 100, {1, 2, 3});
     composer.ComposeFrame(small.Canvas());

@@ -39,7 +39,7 @@ TEST(FrameComposerOnScreen, PaintedRegionAtItsPlaceWithABlackBorder) {
     ASSERT_EQ(g.DrawLeft, 440);
     ASSERT_EQ(g.DrawTop, 210);
 
-    TFrameComposer composer(CreateScreenGrabber(), g, false);
+    TFrameComposer composer(CreateScreenGrabber(), nullptr, g, false);
     TCanvasBuffer frame(g.FrameWidth, g.FrameHeight, {9, 9, 9});
     composer.ComposeFrame(frame.Canvas());
     for (int y = 0; y < frame.Height(); y += 3)
@@ -57,7 +57,8 @@ TEST(FrameComposerOnScreen, PaintedRegionAtItsPlaceWithABlackBorder) {
     EXPECT_EQ(frame.At(839, 510), Black);
 
     // Scaled by half: the quadrants keep their colours.
-    TFrameComposer half(CreateScreenGrabber(), Scaled({200, 600, 400, 300}, 200, 150), false);
+    TFrameComposer half(CreateScreenGrabber(), nullptr, Scaled({200, 600, 400, 300}, 200, 150),
+                        false);
     TCanvasBuffer small(200, 150);
     half.ComposeFrame(small.Canvas());
     EXPECT_TRUE(Near(small.At(50, 37), Bgr(TQuadrantWindow::TopLeft), 3));
@@ -93,7 +94,7 @@ TEST(FrameComposerOnScreen, CursorAtTheMappedPlaceAndHalfSizeWhenHalved) {
         {"not captured", Scaled(capture, 200, 150), false, {}},
     };
     for (const auto& c : cases) {
-        TFrameComposer composer(CreateScreenGrabber(), c.geometry, c.cursor);
+        TFrameComposer composer(CreateScreenGrabber(), nullptr, c.geometry, c.cursor);
         TCanvasBuffer frame(c.geometry.FrameWidth, c.geometry.FrameHeight);
         // The pointer is shared with whatever else runs on the test display: retry until it
         // stayed where we put it for the whole frame.
@@ -116,7 +117,8 @@ TEST(FrameComposerOnScreen, CursorAtTheMappedPlaceAndHalfSizeWhenHalved) {
 
 TEST(FrameComposerOnScreen, FollowsAMovingWindowAndKeepsTheLastPlace) {
     auto probe = CreateScreenGrabber();
-    ASSERT_TRUE(probe);
+    auto windowProbe = CreateWindowQueries();
+    ASSERT_TRUE(probe && windowProbe);
     auto window = std::make_unique<TQuadrantWindow>(QRect(1200, 600, 300, 200));
     ASSERT_TRUE(window->ShowAndWait(*probe));
     const TWindowHandle handle = window->Handle();
@@ -125,14 +127,14 @@ TEST(FrameComposerOnScreen, FollowsAMovingWindowAndKeepsTheLastPlace) {
     in.RecordMode = TRecordMode::Window;
     in.RecordWindowHandle = handle;
     TScreenRect rect;
-    ASSERT_TRUE(probe->WindowRect(handle, rect));
+    ASSERT_TRUE(windowProbe->WindowRect(handle, rect));
     in.RecordWindowRect = rect;
     in.ScreenWidth = 1920;
     in.ScreenHeight = 1080;
     const TCaptureGeometry g = ComputeCaptureGeometry(in);
     ASSERT_EQ(g.FollowWindowHandle, handle);
 
-    TFrameComposer composer(CreateScreenGrabber(), g, false);
+    TFrameComposer composer(CreateScreenGrabber(), CreateWindowQueries(), g, false);
     std::vector<std::pair<int, int>> moves;
     composer.SetCaptureMovedHandler([&](int left, int top) { moves.emplace_back(left, top); });
     TCanvasBuffer frame(g.FrameWidth, g.FrameHeight);
@@ -144,7 +146,7 @@ TEST(FrameComposerOnScreen, FollowsAMovingWindowAndKeepsTheLastPlace) {
     EXPECT_TRUE(showsTheWindow());
 
     window->resize(200, 100); // a new size does not change the grab
-    ASSERT_TRUE(window->MoveAndWait(*probe, {1350, 700}));
+    ASSERT_TRUE(window->MoveAndWait(*windowProbe, {1350, 700}));
     ASSERT_TRUE(WaitUntil([&] {
         window->raise();
         return ScreenShows(*probe, 1351, 701, TQuadrantWindow::TopLeft) &&
@@ -160,7 +162,7 @@ TEST(FrameComposerOnScreen, FollowsAMovingWindowAndKeepsTheLastPlace) {
     EXPECT_EQ(moves[0], std::make_pair(1350, 700));
 
     window.reset();
-    ASSERT_TRUE(WaitUntil([&] { return !probe->IsWindow(handle); }));
+    ASSERT_TRUE(WaitUntil([&] { return !windowProbe->IsWindow(handle); }));
     composer.ComposeFrame(frame.Canvas());
     EXPECT_EQ(composer.Geometry().CaptureLeft, 1350);
     EXPECT_EQ(composer.Geometry().CaptureTop, 700);

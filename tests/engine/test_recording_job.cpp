@@ -128,7 +128,8 @@ protected:
         FRequest.AudioDevice = "None";
         FRequest.FrameRate = 10;
         FProbe = CreateScreenGrabber();
-        ASSERT_TRUE(FProbe);
+        FWindowProbe = CreateWindowQueries();
+        ASSERT_TRUE(FProbe && FWindowProbe);
     }
 
     QString OutputFile(const QString& name) {
@@ -159,6 +160,7 @@ protected:
 
     QTemporaryDir FDir = MakeScratchDir();
     std::unique_ptr<IScreenGrabber> FProbe;
+    std::unique_ptr<IWindowQueries> FWindowProbe;
     TRecordingRequest FRequest;
 };
 
@@ -251,7 +253,7 @@ TEST_F(RecordingJob, WindowModeFollowsTheWindowAndKeepsItsLastPlaceWhenItCloses)
     TJobEvents events(job);
     Record(job, events, 3, [&](int half) {
         if (half == 2) {
-            EXPECT_TRUE(window->MoveAndWait(*FProbe, {600, 400}));
+            EXPECT_TRUE(window->MoveAndWait(*FWindowProbe, {600, 400}));
         }
         if (half == 4)
             window.reset();

@@ -35,7 +35,7 @@ protected:
 TEST_F(PlatformServicesTest, FakesReplaceOnlyWhatTheyName) {
     const TPlatformServices& native = NativePlatformServices();
     ASSERT_TRUE(native.FileSystem && native.FileManager && native.CaptureDevices &&
-                native.ScreenGrabber);
+                native.ScreenGrabber && native.WindowQueries);
     TFakeFileSystem fs;
     InstallPlatformFakesForTesting({.FileSystem = &fs});
     EXPECT_EQ(&FileSystem(), &fs);
@@ -62,17 +62,27 @@ TEST_F(PlatformServicesTest, DeviceHelpersUseTheInstalledDevices) {
     EXPECT_EQ(devices.Raised, QStringList({"Mic B"}));
 }
 
-TEST_F(PlatformServicesTest, ScreenGrabberFactoryCanBeReplaced) {
-    int calls = 0;
+TEST_F(PlatformServicesTest, ScreenGrabberAndWindowQueriesFactoriesCanBeReplaced) {
+    int calls = 0, windowCalls = 0;
     bool sharedMemory = true;
-    InstallPlatformFakesForTesting({.ScreenGrabber = [&](const TScreenGrabberSettings& s) {
-        ++calls;
-        sharedMemory = s.AllowSharedMemory;
-        return std::unique_ptr<IScreenGrabber>();
-    }});
+    InstallPlatformFakesForTesting({.ScreenGrabber =
+                                        [&](const TScreenGrabberSettings& s) {
+                                            ++calls;
+                                            sharedMemory = s.AllowSharedMemory;
+                                            return std::unique_ptr<IScreenGrabber>();
+                                        },
+                                    .WindowQueries =
+                                        [&] {
+                                            ++windowCalls;
+                                            return std::unique_ptr<IWindowQueries>();
+                                        }});
     EXPECT_EQ(CreateScreenGrabber({false}), nullptr);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(sharedMemory);
+    EXPECT_EQ(CreateWindowQueries(), nullptr);
+    EXPECT_EQ(windowCalls, 1);
+    InstallPlatformFakesForTesting({});
+    EXPECT_TRUE(PlatformServices().ScreenGrabber && PlatformServices().WindowQueries);
 }
 
 TEST_F(PlatformServicesTest, HotkeyAndPointerGrabFactoriesCanBeReplaced) {

@@ -1,4 +1,5 @@
 #include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 #include "test_windows.h"
 
 #include <QCursor>
@@ -138,14 +139,15 @@ TEST(ScreenGrabber, PartsOutsideTheScreenAreBlack) {
 
 TEST(ScreenGrabber, WindowAtPointLooksThroughOwnOverlays) {
     auto grabber = Grabber(true);
-    ASSERT_TRUE(grabber);
+    auto windows = CreateWindowQueries();
+    ASSERT_TRUE(grabber && windows);
     TQuadrantWindow base({800, 300, 300, 200});
     ASSERT_TRUE(base.ShowAndWait(*grabber));
     TScreenRect rect;
-    ASSERT_TRUE(grabber->WindowRect(base.Handle(), rect));
+    ASSERT_TRUE(windows->WindowRect(base.Handle(), rect));
     EXPECT_EQ(rect, (TScreenRect{800, 300, 300, 200}));
-    EXPECT_TRUE(grabber->IsWindow(base.Handle()));
-    EXPECT_EQ(grabber->WindowAtPoint(850, 350), base.Handle());
+    EXPECT_TRUE(windows->IsWindow(base.Handle()));
+    EXPECT_EQ(windows->WindowAtPoint(850, 350), base.Handle());
 
     // A native child: the deepest window is reported.
     QWidget child(&base);
@@ -153,51 +155,53 @@ TEST(ScreenGrabber, WindowAtPointLooksThroughOwnOverlays) {
     child.setGeometry(10, 10, 50, 40);
     child.show();
     ASSERT_TRUE(WaitUntil(
-        [&] { return grabber->WindowAtPoint(820, 320) == TWindowHandle(child.winId()); }));
-    ASSERT_TRUE(grabber->WindowRect(TWindowHandle(child.winId()), rect));
+        [&] { return windows->WindowAtPoint(820, 320) == TWindowHandle(child.winId()); }));
+    ASSERT_TRUE(windows->WindowRect(TWindowHandle(child.winId()), rect));
     EXPECT_EQ(rect, (TScreenRect{810, 310, 50, 40}));
 
     // An ordinary window on top is found; the same window marked as ours is looked through.
     TQuadrantWindow cover({900, 300, 100, 100});
     ASSERT_TRUE(cover.ShowAndWait(*grabber));
-    EXPECT_EQ(grabber->WindowAtPoint(950, 350), cover.Handle());
-    ASSERT_TRUE(grabber->MarkAsOwnOverlay(cover.Handle()));
-    EXPECT_EQ(grabber->WindowAtPoint(950, 350), base.Handle());
+    EXPECT_EQ(windows->WindowAtPoint(950, 350), cover.Handle());
+    ASSERT_TRUE(windows->MarkAsOwnOverlay(cover.Handle()));
+    EXPECT_EQ(windows->WindowAtPoint(950, 350), base.Handle());
 
     // A ring-shaped overlay, not marked: its hole shows the window below.
     TQuadrantWindow ring({1000, 350, 120, 100});
     ring.setMask(QRegion(0, 0, 120, 100).subtracted(QRegion(4, 4, 112, 92)));
     ring.show();
     ring.raise();
-    ASSERT_TRUE(WaitUntil([&] { return grabber->WindowAtPoint(1001, 400) == ring.Handle(); }));
-    EXPECT_EQ(grabber->WindowAtPoint(1050, 400), base.Handle());
+    ASSERT_TRUE(WaitUntil([&] { return windows->WindowAtPoint(1001, 400) == ring.Handle(); }));
+    EXPECT_EQ(windows->WindowAtPoint(1050, 400), base.Handle());
 
     // Where there is no window, the root window.
-    const TWindowHandle root = grabber->WindowAtPoint(1500, 900);
+    const TWindowHandle root = windows->WindowAtPoint(1500, 900);
     EXPECT_NE(root, NoWindow);
-    EXPECT_EQ(root, grabber->DesktopWindow());
-    ASSERT_TRUE(grabber->WindowRect(root, rect));
+    EXPECT_EQ(root, windows->DesktopWindow());
+    ASSERT_TRUE(windows->WindowRect(root, rect));
     EXPECT_EQ(QSize(rect.Width, rect.Height), grabber->ScreenSize());
 }
 
 TEST(ScreenGrabber, GoneWindowIsNoWindow) {
     auto grabber = Grabber(false);
-    ASSERT_TRUE(grabber);
+    auto windows = CreateWindowQueries();
+    ASSERT_TRUE(grabber && windows);
     auto window = std::make_unique<TQuadrantWindow>(QRect(100, 700, 80, 60));
     ASSERT_TRUE(window->ShowAndWait(*grabber));
     const TWindowHandle handle = window->Handle();
-    ASSERT_TRUE(grabber->IsWindow(handle));
+    ASSERT_TRUE(windows->IsWindow(handle));
     window.reset(); // destroys the native window
-    ASSERT_TRUE(WaitUntil([&] { return !grabber->IsWindow(handle); }));
+    ASSERT_TRUE(WaitUntil([&] { return !windows->IsWindow(handle); }));
     TScreenRect rect{1, 2, 3, 4};
-    EXPECT_FALSE(grabber->WindowRect(handle, rect));
-    EXPECT_FALSE(grabber->MarkAsOwnOverlay(handle));
+    EXPECT_FALSE(windows->WindowRect(handle, rect));
+    EXPECT_FALSE(windows->MarkAsOwnOverlay(handle));
     for (TWindowHandle bad :
          {TWindowHandle(0), NoWindow, TWindowHandle(0x1fffffff), TWindowHandle(1) << 40}) {
-        EXPECT_FALSE(grabber->IsWindow(bad)) << bad;
-        EXPECT_FALSE(grabber->WindowRect(bad, rect)) << bad;
+        EXPECT_FALSE(windows->IsWindow(bad)) << bad;
+        EXPECT_FALSE(windows->WindowRect(bad, rect)) << bad;
     }
-    // The connection still works after the errors.
+    // The connections still work after the errors.
+    EXPECT_NE(windows->WindowAtPoint(5, 5), NoWindow);
     EXPECT_FALSE(grabber->ScreenSize().isEmpty());
     TGrabbedImage image;
     EXPECT_TRUE(grabber->Grab({0, 0, 10, 10}, image));

@@ -44,11 +44,11 @@ bool TQuadrantWindow::ShowAndWait(IScreenGrabber& grabber) {
     });
 }
 
-bool TQuadrantWindow::MoveAndWait(IScreenGrabber& grabber, const QPoint& topLeft) {
+bool TQuadrantWindow::MoveAndWait(IWindowQueries& windows, const QPoint& topLeft) {
     move(topLeft);
     return WaitUntil([&] {
         TScreenRect r;
-        return grabber.WindowRect(Handle(), r) && r.Left == topLeft.x() && r.Top == topLeft.y();
+        return windows.WindowRect(Handle(), r) && r.Left == topLeft.x() && r.Top == topLeft.y();
     });
 }
 

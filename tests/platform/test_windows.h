@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 
 #include <QColor>
 #include <QImage>
@@ -22,8 +23,8 @@ public:
     TWindowHandle Handle() { return TWindowHandle(winId()); }
     // Shows it on top and waits until `grabber` sees its colours on the screen.
     bool ShowAndWait(IScreenGrabber& grabber);
-    // Moves it and waits until `grabber` reports the new place.
-    bool MoveAndWait(IScreenGrabber& grabber, const QPoint& topLeft);
+    // Moves it and waits until `windows` reports the new place.
+    bool MoveAndWait(IWindowQueries& windows, const QPoint& topLeft);
 
 protected:
     void paintEvent(QPaintEvent*) override;

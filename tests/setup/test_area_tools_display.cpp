@@ -2,7 +2,7 @@
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "options/settings_store.h"
-#include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 #include "setup/area_fields.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection_tool.h"
@@ -398,10 +398,10 @@ TEST_F(AreaTools, PointerOnAWindowManagersFramePicksTheClientInside) {
     frame.SetWmState(client);
     frame.Show();
     Serve(200);
-    auto grabber = CreateScreenGrabber();
-    ASSERT_TRUE(grabber);
-    EXPECT_EQ(grabber->WindowAtPoint(800, 510), client);
-    EXPECT_EQ(grabber->WindowAtPoint(800, 600), client);
+    auto windows = CreateWindowQueries();
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(windows->WindowAtPoint(800, 510), client);
+    EXPECT_EQ(windows->WindowAtPoint(800, 600), client);
     EXPECT_NE(client, title);
 
     Xdo({"mousemove", "800", "510"});

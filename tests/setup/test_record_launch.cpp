@@ -391,13 +391,14 @@ TEST_F(RecordLaunchTest, RecordWindowOfTheTest) {
 TEST_F(RecordLaunchTest, WindowClosedAfterOkRecordsNothing) {
     auto target = std::make_unique<TQuadrantWindow>(QRect(700, 300, 400, 300));
     auto grabber = CreateScreenGrabber();
-    ASSERT_TRUE(grabber && target->ShowAndWait(*grabber));
+    auto windows = CreateWindowQueries();
+    ASSERT_TRUE(grabber && windows && target->ShowAndWait(*grabber));
     const TWindowHandle handle = target->Handle();
     Options().RecordWindowHandle = int32_t(handle);
     TModalAnswers<TFmRecordWindowTip> dialogs([&](TFmRecordWindowTip& dialog) {
         QTest::mouseClick(dialog.BtnStart, Qt::LeftButton);
         target.reset();
-        ASSERT_TRUE(WaitUntil([&] { return !grabber->IsWindow(handle); }));
+        ASSERT_TRUE(WaitUntil([&] { return !windows->IsWindow(handle); }));
     });
     QTest::mouseClick(FMain->BtnRecordWindow, Qt::LeftButton);
     EXPECT_EQ(dialogs.Count, 1);

@@ -4,7 +4,7 @@
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "options/settings_store.h"
-#include "platform/screen_grabber.h"
+#include "platform/window_queries.h"
 #include "setup/area_frame.h"
 #include "setup/area_selection_tool.h"
 #include "setup/area_tools.h"
@@ -52,20 +52,20 @@ int main(int argc, char** argv) {
     if (!client.IsOpen())
         return 2;
     client.Show();
-    auto grabber = CreateScreenGrabber();
-    if (!grabber)
+    auto windows = CreateWindowQueries();
+    if (!windows)
         return 2;
     // Managed: moved into a frame, whose title bar lies above the client.
     TScreenRect rect;
     const bool framed = WaitFor(
         [&] {
             // The point above the client lies on the frame's decoration, not on the client.
-            return client.IsManaged() && grabber->WindowRect(client.Handle(), rect) &&
+            return client.IsManaged() && windows->WindowRect(client.Handle(), rect) &&
                    client.DeepestWindowAt(rect.Left + rect.Width / 2, rect.Top - 6) !=
                        client.Handle() &&
                    client.DeepestWindowAt(rect.Left + rect.Width / 2, rect.Top - 6) !=
                        client.Root() &&
-                   grabber->WindowAtPoint(rect.Left + 5, rect.Top + 5) == client.Handle();
+                   windows->WindowAtPoint(rect.Left + 5, rect.Top + 5) == client.Handle();
         },
         10000);
     if (!framed) {

@@ -8,10 +8,12 @@
 #include "platform/session_type.h"
 #include "platform/wayland/portal_global_shortcuts.h"
 #include "platform/wayland/wayland_screen_grabber.h"
+#include "platform/wayland/wayland_window_queries.h"
 // Qt's headers before Xlib's, whose macros (Bool, Status) break them.
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_pointer_grab.h"
 #include "platform/x11/x11_screen_grabber.h"
+#include "platform/x11/x11_window_queries.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ CreateSessionScreenGrabber(const TScreenGrabberSettings& ASettings) {
     if (CurrentSessionType() == TSessionType::Wayland)
         return std::make_unique<WaylandScreenGrabber>(ASettings);
     return OpenX11<IScreenGrabber, X11ScreenGrabber>(ASettings);
+}
+
+std::unique_ptr<IWindowQueries> CreateSessionWindowQueries() {
+    if (CurrentSessionType() == TSessionType::Wayland)
+        return std::make_unique<WaylandWindowQueries>();
+    return OpenX11<IWindowQueries, X11WindowQueries>();
 }
 
 // Under Wayland an X11 grab through XWayland would see only the keys typed into X11 programs.
@@ -56,6 +64,7 @@ const TPlatformServices& NativePlatformServices() {
         &fileManager,
         &captureDevices,
         &CreateSessionScreenGrabber,
+        &CreateSessionWindowQueries,
         &CreateSessionGlobalHotkeys,
         &OpenX11<IPointerGrab, X11PointerGrab>,
         &CreateSessionDesktopShortcuts,

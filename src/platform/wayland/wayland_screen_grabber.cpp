@@ -50,10 +50,6 @@ TScreenRect WaylandScreenGrabber::PrimaryMonitor() {
     return {0, 0, size.width(), size.height()};
 }
 
-bool WaylandScreenGrabber::OffersWindows() {
-    return TPortalScreenCast::AvailableSourceTypes() & TPortalScreenCast::WindowSource;
-}
-
 QString WaylandScreenGrabber::StoredToken() const {
     if (FSettings.StateFile.isEmpty())
         return {};

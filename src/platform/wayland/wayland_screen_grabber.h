@@ -14,7 +14,8 @@ class TPipeWireScreenStream;
 // portal session per instance, opened by StartCapture. Its monitor is the stream at the start
 // (0, 0, stream width, stream height); an area is a crop of it. When the stream changes size
 // later, grabs read the same part of the new picture, which the caller scales. The cursor is
-// in the pictures when the portal can embed it; windows cannot be found or followed.
+// in the pictures when the portal can embed it; windows cannot be found or followed
+// (WaylandWindowQueries).
 // One thread at a time, as IScreenGrabber says; construction is cheap and asks nothing.
 class WaylandScreenGrabber : public IScreenGrabber {
 public:
@@ -32,12 +33,7 @@ public:
     bool Grab(const TScreenRect& rect, TGrabbedImage& image) override;
     bool UsesSharedMemory() const override { return true; }
     bool GrabCursor(TCursorImage&) override { return false; }
-    TWindowHandle WindowAtPoint(int, int) override { return NoWindow; }
-    bool WindowRect(TWindowHandle, TScreenRect&) override { return false; }
-    bool IsWindow(TWindowHandle) override { return false; }
-    bool MarkAsOwnOverlay(TWindowHandle) override { return false; }
     bool IsScreenCast() const override { return true; }
-    bool OffersWindows() override;
     bool StartCapture(const TCaptureStart& what, QString& error) override;
     void CancelCapture() override;
 

@@ -8,10 +8,11 @@
 #include <memory>
 #include <vector>
 
-// Screen, cursor and window queries over a display connection of its own (never the
-// toolkit's). Grabs go through one shared-memory image that is reused while the grabbed size
-// stays the same; without the shared-memory extension (or when the server cannot attach the
-// segment, as over a network) they use plain image requests.
+// Screen and cursor over a display connection of its own (never the toolkit's; the window
+// tree is X11WindowQueries', on another connection). Grabs go through one shared-memory image
+// that is reused while the grabbed size stays the same; without the shared-memory extension
+// (or when the server cannot attach the segment, as over a network) they use plain image
+// requests.
 // One thread at a time, as IScreenGrabber says.
 class X11ScreenGrabber : public IScreenGrabber {
 public:
@@ -28,14 +29,6 @@ public:
     bool Grab(const TScreenRect& rect, TGrabbedImage& image) override;
     bool UsesSharedMemory() const override { return FShmUsable; }
     bool GrabCursor(TCursorImage& cursor) override;
-    TWindowHandle WindowAtPoint(int x, int y) override;
-    bool WindowRect(TWindowHandle window, TScreenRect& rect) override;
-    bool IsWindow(TWindowHandle window) override;
-    bool MarkAsOwnOverlay(TWindowHandle window) override;
-    TWindowHandle DesktopWindow() override { return FDisplay ? TWindowHandle(FRoot) : NoWindow; }
-
-    // Name of the property that marks the program's overlay windows.
-    static constexpr const char* OverlayPropertyName = "_MAROWEN_OVERLAY";
 
 private:
     bool RefreshScreenSize();
@@ -52,15 +45,6 @@ private:
     // Copies `source` into the output buffer (bufferWidth pixels wide) at (x, y), converting
     // the pixel layout.
     void CopyIntoBuffer(XImage* source, int x, int y, int bufferWidth);
-    bool IsOverlayOrInputOnly(Window window);
-    bool ContainsPoint(Window window, const XWindowAttributes& attributes, int x, int y);
-    // The topmost acceptable child of `parent` at (x, y) in parent coordinates, looking only
-    // below `above` in the stacking order (or at all children when `above` is None).
-    Window ChildBelow(Window parent, Window above, int x, int y);
-    static bool ToXWindow(TWindowHandle handle, Window& window);
-    bool HasProperty(Window window, Atom property);
-    // The viewable window carrying WM_STATE inside a window manager's frame; None when none.
-    Window ClientInside(Window frame);
 
     Display* FDisplay = nullptr;
     std::unique_ptr<X11ErrorTrap> FTrap;
@@ -69,10 +53,7 @@ private:
     int FDepth = 0;
     int FScreenWidth = 0;
     int FScreenHeight = 0;
-    Atom FOverlayAtom = 0;
-    Atom FWmStateAtom = 0;
     bool FHasXFixes = false;
-    bool FHasShape = false;
     bool FHasMonitors = false; // RandR 1.5 monitor objects
 
     bool FShmUsable = false;
