@@ -41,10 +41,6 @@ public:
     bool Grab(const TScreenRect&, TGrabbedImage&) override { return false; }
     bool UsesSharedMemory() const override { return true; }
     bool GrabCursor(TCursorImage&) override { return false; }
-    TWindowHandle WindowAtPoint(int, int) override { return NoWindow; }
-    bool WindowRect(TWindowHandle, TScreenRect&) override { return false; }
-    bool IsWindow(TWindowHandle) override { return false; }
-    bool MarkAsOwnOverlay(TWindowHandle) override { return false; }
     bool IsScreenCast() const override { return true; }
     bool StartCapture(const TCaptureStart&, QString& error) override {
         std::unique_lock lock(FMutex);
