@@ -274,7 +274,8 @@ void TFmMain::RecordingEnded(const TRecordingEnd& end) {
     if (end.Mode == TRecordMode::FullScreen)
         ReleaseRecordingHotkeys();
     if (!end.Started) {
-        ShowError(end.ErrorText);
+        if (!end.ErrorText.isEmpty())
+            ShowError(end.ErrorText);
         ShowAgain();
         return;
     }

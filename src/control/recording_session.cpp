@@ -85,6 +85,7 @@ bool TRecordingSession::Start(const TRecordingRequest& request) {
                 std::move(screen), TRecordingJob::CaptureStartOf(FRequest));
             connect(FOpening.get(), &TScreenCastOpening::Finished, this,
                     &TRecordingSession::ScreenCastOpened);
+            FOpeningStopped = false;
             EnterPhase(TRecordingPhase::Opening);
             return true;
         }
@@ -99,7 +100,9 @@ bool TRecordingSession::Start(const TRecordingRequest& request) {
 void TRecordingSession::ScreenCastOpened(const QString& error) {
     std::unique_ptr<TScreenCastOpening> opening = std::move(FOpening);
     if (!error.isEmpty()) {
-        RaiseStartFailure(TRecordingJob::ErrorText(RecordingFrameTaskFailed, error));
+        RaiseStartFailure(std::exchange(FOpeningStopped, false)
+                              ? QString()
+                              : TRecordingJob::ErrorText(RecordingFrameTaskFailed, error));
         return;
     }
     FJob->UseOpenedScreen(opening->TakeScreen());
@@ -146,6 +149,7 @@ void TRecordingSession::TogglePause() {
 
 void TRecordingSession::Stop() {
     if (FOpening) {
+        FOpeningStopped = true;
         FOpening->Cancel(); // Finished follows, failed
         return;
     }

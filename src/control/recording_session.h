@@ -16,7 +16,8 @@ class TScreenCastOpening;
 
 // How a recording ended, raised once per start.
 struct TRecordingEnd {
-    // False: the start failed and nothing was recorded (ErrorText says why).
+    // False: the start failed and nothing was recorded (ErrorText says why; empty when the
+    // user withdrew the start with Stop while the desktop asked).
     bool Started = true;
     // Empty when the file is complete; else what the user is told.
     QString ErrorText;
@@ -110,4 +111,5 @@ private:
     bool FWindowClosed = false; // the recorded window was closed: the recording stopped
     // The screen cast of a start under way.
     std::unique_ptr<TScreenCastOpening> FOpening;
+    bool FOpeningStopped = false; // Stop withdrew the desktop's question: no error to tell
 };

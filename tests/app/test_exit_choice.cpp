@@ -336,8 +336,8 @@ TEST_F(ExitChoiceTest, TrayStopWithdrawsTheDesktopsQuestion) {
     EXPECT_FALSE(FSession.Running());
     EXPECT_EQ(enabled(), (QList<bool>{false, false, false}));
     EXPECT_FALSE(QFile::exists(request.OutputFileName));
-    // The main window comes back and says the start ended.
-    EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    // The main window comes back; the user's own Stop needs no error box.
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
     SetMessageSinkForTesting({});
 }
 

@@ -5,12 +5,12 @@
 // desktop places every window (Wayland).
 #include "control/recording_session.h"
 #include "engine/recording_job.h"
-#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/platform_services.h"
 #include "platform/test_windows.h"
 #include "recording_windows.h"
+#include "support/test_tools.h"
 
 #include <QFile>
 #include <QTest>
@@ -175,7 +175,8 @@ TEST_F(ScreenCastStartTest, AnAllowedCastRecordsTheMonitorItShares) {
 }
 
 // A refusal, and a Stop while the desktop still asks (which withdraws the question): the
-// start ends with the reason, nothing is recorded, and the next start asks again.
+// start ends, with the reason for a refusal and quietly for the user's own Stop; nothing is
+// recorded, and the next start asks again.
 TEST_F(ScreenCastStartTest, ARefusedOrStoppedStartEndsWithItsReasonAndNoFile) {
     struct TCase {
         const char* Name;
@@ -203,7 +204,8 @@ TEST_F(ScreenCastStartTest, ARefusedOrStoppedStartEndsWithItsReasonAndNoFile) {
         ASSERT_EQ(FSpy->Ends.size(), 1u);
         EXPECT_FALSE(FSpy->Ends[0].Started);
         EXPECT_EQ(FSpy->Ends[0].ErrorText,
-                  TRecordingJob::ErrorText(RecordingFrameTaskFailed, c.Reason));
+                  c.Stop ? QString()
+                         : TRecordingJob::ErrorText(RecordingFrameTaskFailed, c.Reason));
         EXPECT_EQ(FSpy->Ends[0].Mode, TRecordMode::FullScreen);
         EXPECT_EQ(FQuestion.WasWithdrawn(), c.Stop);
         EXPECT_FALSE(FSession->Running());
