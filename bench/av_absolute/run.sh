@@ -16,8 +16,9 @@
 # estimate is exact only over many flashes: with 12, their phases alone move it by 1.5 ms.)
 # Then the same with two sound inputs mixed into one track (see the last part below).
 # Usage: bench/av_absolute/run.sh   (BUILD_DIR=build DURATION=20 SIZE=1920x1080 FORMATS="WMV
-#   MP4 MOV FLV" LOADS="idle busy" TWO_INPUT_FORMATS="MP4 WMV" to change; TWO_INPUT_FORMATS=""
-#   leaves the two-input part out)
+#   MP4 MOV FLV" LOADS="idle busy" TWO_INPUT_FORMATS="MP4 WMV" CODEC=classic to change;
+#   TWO_INPUT_FORMATS="" leaves the two-input part out; CODEC=h264 records MP4, MOV and FLV
+#   with H.264)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -26,6 +27,7 @@ size=${SIZE:-1920x1080}
 formats=${FORMATS:-WMV MP4 MOV FLV}
 loads=${LOADS:-idle busy}
 two_formats=${TWO_INPUT_FORMATS-MP4 WMV}
+codec=${CODEC:-classic}
 period_ms=1024.7
 rate=25
 tools=$build/bench/av_absolute
@@ -135,8 +137,8 @@ record() { # name format load
       >/dev/null 2>"$work/record.err" || { echo "ffmpeg failed:" >&2; cat "$work/record.err" >&2; exit 1; }
   else
     "$tools/started_at" "$work/started" "$build/src/cli/marowen-record" --full-screen \
-      --format "$format" --size Auto --rate "$rate" --audio WindowsDefaultDevices \
-      --duration "$duration" --output "$file" >/dev/null 2>"$work/record.err" ||
+      --format "$format" --codec "$codec" --size Auto --rate "$rate" \
+      --audio WindowsDefaultDevices --duration "$duration" --output "$file" >/dev/null 2>"$work/record.err" ||
       { echo "marowen-record failed:" >&2; cat "$work/record.err" >&2; exit 1; }
   fi
   analyse "$file"
@@ -149,8 +151,8 @@ record() { # name format load
 
 busy=()
 declare -A offset
-printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores; Xvfb and the sound server at real-time priority: %s\n' \
-  "$duration" "$size" "$rate" "$(nproc)" "$servers_rt"
+printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores, marowen video codec %s; Xvfb and the sound server at real-time priority: %s\n' \
+  "$duration" "$size" "$rate" "$(nproc)" "$codec" "$servers_rt"
 printf '%-5s %-8s %-4s %6s %9s %12s %9s %12s %11s %s\n' load recorder fmt pairs "offset ms" \
   "first shift" "drift ms" "1st beep s" "start ms" "|offset| / ffmpeg's"
 for load in $loads; do
@@ -197,8 +199,8 @@ record_inputs() { # inputs format
   file=$work/store/inputs$1.$ext
   rm -f "$file"
   [ "$1" = 2 ] && second=(--audio "Monitor of AvAbsoluteSecond")
-  timed "$build/src/cli/marowen-record" --full-screen --format "$2" --size Auto --rate "$rate" \
-    --audio WindowsDefaultDevices "${second[@]}" --duration "$duration" --output "$file"
+  timed "$build/src/cli/marowen-record" --full-screen --format "$2" --codec "$codec" --size Auto \
+    --rate "$rate" --audio WindowsDefaultDevices "${second[@]}" --duration "$duration" --output "$file"
 }
 
 printf '\n%d s recordings of %s at %d fps, the default input with and without a second one\n' \
