@@ -10,7 +10,6 @@
 #include "control/fm_tool_bar.h"
 #include "control/recording_session.h"
 #include "engine/recording_job.h"
-#include "support/test_tools.h"
 #include "options/runtime_values.h"
 #include "options/settings_store.h"
 #include "platform/screen_grabber.h"
@@ -22,6 +21,7 @@
 #include "setup/area_tool_hooks.h"
 #include "setup/area_tool_wiring.h"
 #include "setup/window_picker.h"
+#include "support/test_tools.h"
 #include "widgets/screen_geometry.h"
 
 #include <QApplication>

@@ -12,13 +12,13 @@
 #include "control/completion_window.h"
 #include "control/recording_session.h"
 #include "engine/recording_job.h"
-#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/platform_services.h"
 #include "platform/test_windows.h"
 #include "platform/x_key_client.h"
 #include "setup/hotkey_claims.h"
+#include "support/test_tools.h"
 #include "widgets/message_box.h"
 
 #include <QAction>

@@ -11,10 +11,10 @@
 #include "control/recording_session.h"
 #include "engine/frame_log.h"
 #include "engine/recording_job.h"
-#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "platform/test_windows.h"
+#include "support/test_tools.h"
 #include "widgets/message_box.h"
 
 #include <QApplication>

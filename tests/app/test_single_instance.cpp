@@ -39,9 +39,9 @@ QList<quint64> StackingOrder() {
 
 // The mapped main window of process `pid`, or 0.
 quint64 MainWindowOf(qint64 pid) {
-    const QString out = ToolOutput(u"xdotool"_s, {u"search"_s, u"--all"_s, u"--onlyvisible"_s,
-                                               u"--pid"_s, QString::number(pid), u"--class"_s,
-                                               u"^Marowen$"_s});
+    const QString out =
+        ToolOutput(u"xdotool"_s, {u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s,
+                                  QString::number(pid), u"--class"_s, u"^Marowen$"_s});
     return out.split(u'\n', Qt::SkipEmptyParts).value(0).toULongLong();
 }
 

@@ -1,7 +1,7 @@
 #include "engine/recording_notes.h"
-#include "support/test_tools.h"
 #include "media/output_rewriter.h"
 #include "platform/test_windows.h"
+#include "support/test_tools.h"
 
 #include <QCoreApplication>
 #include <QDir>

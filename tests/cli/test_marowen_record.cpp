@@ -1,10 +1,10 @@
 #include "cli/command_line_recorder.h"
 #include "cli/record_arguments.h"
 #include "cli/recorder_run.h"
-#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/watermark.h"
 #include "platform/test_windows.h"
+#include "support/test_tools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -407,24 +407,28 @@ TEST_F(MarowenRecord, ListsTheReservedSoundValuesAndTheDevices) {
     EXPECT_TRUE(run.Out.contains(sink)) << run.Out.toStdString();
 }
 
+// With either codec: the camera's own size, and the duration as a time limit.
 TEST_F(MarowenRecord, RecordsACameraAtItsOwnPictureSize) {
-    const QString file = File("camera.mp4");
-    const TRun run =
-        RunRecorder({"--camera", "Marowen Test Camera", "--audio", "Disble", "--duration", "2",
-                     "--output", file},
-                    FConfig, {}, 30000,
-                    {"MAROWEN_TEST_CAMERA=Marowen Test Camera|testsrc2=size=640x480:rate=30"});
-    ASSERT_TRUE(run.Finished);
-    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    const TProbe probe = Probe(file);
-    ASSERT_TRUE(probe.Opened);
-    const QJsonObject video = probe.Stream("video");
-    EXPECT_EQ(video.value("codec_name").toString(), "mpeg4");
-    EXPECT_EQ(video.value("width").toInt(), 640);
-    EXPECT_EQ(video.value("height").toInt(), 480);
-    EXPECT_TRUE(probe.Stream("audio").isEmpty());
-    EXPECT_GT(probe.Duration(), 1.3);
-    EXPECT_LT(probe.Duration(), 2.8);
+    for (const auto& [codec, videoCodec] : {std::pair{"classic", "mpeg4"}, {"h264", "h264"}}) {
+        SCOPED_TRACE(codec);
+        const QString file = File(QString("camera-%1.mp4").arg(codec));
+        const TRun run =
+            RunRecorder({"--camera", "Marowen Test Camera", "--audio", "Disble", "--codec", codec,
+                         "--duration", "2", "--output", file},
+                        FConfig, {}, 30000,
+                        {"MAROWEN_TEST_CAMERA=Marowen Test Camera|testsrc2=size=640x480:rate=30"});
+        ASSERT_TRUE(run.Finished);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const TProbe probe = Probe(file);
+        ASSERT_TRUE(probe.Opened);
+        const QJsonObject video = probe.Stream("video");
+        EXPECT_EQ(video.value("codec_name").toString(), videoCodec);
+        EXPECT_EQ(video.value("width").toInt(), 640);
+        EXPECT_EQ(video.value("height").toInt(), 480);
+        EXPECT_TRUE(probe.Stream("audio").isEmpty());
+        EXPECT_GT(probe.Duration(), 1.3);
+        EXPECT_LT(probe.Duration(), 2.8);
+    }
 
     const TRun missing =
         RunRecorder({"--camera", "No Such Camera", "--output", File("n.wmv")}, FConfig);

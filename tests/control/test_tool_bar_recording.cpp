@@ -8,7 +8,6 @@
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
 #include "media/frame_canvas.h"
-#include "support/test_tools.h"
 #include "media/output_rewriter.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
@@ -16,6 +15,7 @@
 #include "platform/test_windows.h"
 #include "platform/window_queries.h"
 #include "recording_windows.h"
+#include "support/test_tools.h"
 #include "widgets/message_box.h"
 
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 #include "lang/message_texts.h"
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
-#include "support/test_tools.h"
 #include "options/options.h"
 #include "options/runtime_values.h"
 #include "options/watermark.h"
 #include "platform/test_windows.h"
+#include "support/test_tools.h"
 
 #include <QCursor>
 #include <QFile>

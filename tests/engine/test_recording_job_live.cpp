@@ -1,13 +1,13 @@
 #include "engine/recording_job.h"
 #include "lang/public_texts.h"
 #include "media/frame_canvas.h"
-#include "support/test_tools.h"
 #include "media/sound_mix_devices.h"
+#include "support/test_tools.h"
 
 #include <QRegularExpression>
 #include <QTest>
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 
 // Recordings with live inputs: the sound of the test sound server (a tone played into its

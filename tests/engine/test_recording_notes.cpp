@@ -24,7 +24,8 @@ protected:
         QString error;
         const auto live = TRecordingNote::Create(Notes, AFileName, error);
         ASSERT_TRUE(live) << error.toStdString();
-        ASSERT_TRUE(QFile::copy(live->NoteFile(), Notes + "/dead-" + QFileInfo(AFileName).fileName() + ".rec"));
+        ASSERT_TRUE(QFile::copy(live->NoteFile(),
+                                Notes + "/dead-" + QFileInfo(AFileName).fileName() + ".rec"));
     }
 
     QTemporaryDir Dir = MakeScratchDir();

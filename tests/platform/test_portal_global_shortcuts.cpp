@@ -1,8 +1,8 @@
 // The GlobalShortcuts portal client against a stand-in portal on a private bus: whether the
 // desktop offers it, the session and the shortcuts it binds, and which presses reach the
 // program. The headless test session has no such portal; its absence is checked there too.
-#include "support/test_tools.h"
 #include "platform/wayland/portal_global_shortcuts.h"
+#include "support/test_tools.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

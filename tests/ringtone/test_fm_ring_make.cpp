@@ -1,8 +1,8 @@
-#include "support/test_tools.h"
 #include "platform/file_manager.h"
 #include "platform/platform_services.h"
 #include "ringtone/fm_ring_make.h"
 #include "ringtone/ring_track_bar.h"
+#include "support/test_tools.h"
 #include "widgets/message_box.h"
 #include "widgets/spin_edit.h"
 

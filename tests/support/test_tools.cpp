@@ -273,6 +273,6 @@ bool IsStandardMp4(const QStringList& ABoxes) {
     const qsizetype moov = ABoxes.indexOf(QStringLiteral("moov"));
     return !ABoxes.isEmpty() && ABoxes.first() == QStringLiteral("ftyp") &&
            ABoxes.count(QStringLiteral("moov")) == 1 &&
-           moov < ABoxes.indexOf(QStringLiteral("mdat")) && !ABoxes.contains(QStringLiteral("moof")) &&
-           !ABoxes.contains(QStringLiteral("mfra"));
+           moov < ABoxes.indexOf(QStringLiteral("mdat")) &&
+           !ABoxes.contains(QStringLiteral("moof")) && !ABoxes.contains(QStringLiteral("mfra"));
 }
