@@ -61,18 +61,28 @@ protected:
     void TearDown() override { FDevices.reset(); }
     QString File(const QString& AName) const { return FDir.filePath(AName); }
 
-    // 320x240 pictures at 30 a second with the microphone and the system sound into an MP4,
-    // ready to start.
-    void AddPicturesAndBothInputs(TFFEncoder& AEncoder, TTestFrameSource& AFrames,
-                                  const QString& AFile) {
-        ASSERT_EQ(AEncoder.AddTask(AFrames.Adapter.IdText(), FrameInputOptions("30/1", 320, 240)),
+    // A recording of 320x240 pictures at 30 a second with the microphone and the system sound
+    // into an MP4; its events come on the encoder's workers.
+    struct TMixRecording {
+        TMixRecording() { Encoder.TriggerEventInMainThread = false; }
+        TTestFrameSource Frames;
+        TFFEncoder Encoder;
+        TEventLog Log{Encoder};
+        QElapsedTimer Wall; // from the start
+    };
+    void StartRecording(TMixRecording& ARecording, const QString& AFile) {
+        TFFEncoder& encoder = ARecording.Encoder;
+        ASSERT_EQ(encoder.AddTask(ARecording.Frames.Adapter.IdText(),
+                                  FrameInputOptions("30/1", 320, 240)),
                   0);
         for (const QString& device : {TMixDevices::Microphone(), TMixDevices::System()})
-            ASSERT_GE(AEncoder.AddInput(0, "audio=" + device, Options(DshowOptions)), 0)
-                << AEncoder.LastErrMsg().toStdString();
+            ASSERT_GE(encoder.AddInput(0, "audio=" + device, Options(DshowOptions)), 0)
+                << encoder.LastErrMsg().toStdString();
         TOutputOptions output;
         output.Options = RecorderOutputOptions("MP4", "320x240", "30/1");
-        ASSERT_GE(AEncoder.SetOutput(0, AFile, output), 0) << AEncoder.LastErrMsg().toStdString();
+        ASSERT_GE(encoder.SetOutput(0, AFile, output), 0) << encoder.LastErrMsg().toStdString();
+        ARecording.Wall.start();
+        ASSERT_GE(encoder.Start(10), 0);
     }
 
     QTemporaryDir FDir = MakeScratchDir();
@@ -92,12 +102,10 @@ TEST_F(SoundMix, BothTonesAtTheirLevelsFromTheFirstPicture) {
     std::this_thread::sleep_for(500ms);
 
     const QString file = File("both.mp4");
-    TTestFrameSource frames;
-    TFFEncoder encoder;
-    encoder.TriggerEventInMainThread = false;
-    TEventLog log(encoder);
-    ASSERT_NO_FATAL_FAILURE(AddPicturesAndBothInputs(encoder, frames, file));
-    ASSERT_GE(encoder.Start(10), 0);
+    TMixRecording recording;
+    ASSERT_NO_FATAL_FAILURE(StartRecording(recording, file));
+    TFFEncoder& encoder = recording.Encoder;
+    TEventLog& log = recording.Log;
     std::this_thread::sleep_for(3s);
     encoder.Stop(true);
     ASSERT_EQ(log.Terminates().size(), 2u);
@@ -128,14 +136,10 @@ TEST_F(SoundMix, BothTonesAtTheirLevelsFromTheFirstPicture) {
 // file, the microphone's sine goes on without a gap, and sound and pictures keep their length.
 TEST_F(SoundMix, PauseLeavesBothOut) {
     const QString file = File("pause.mp4");
-    TTestFrameSource frames;
-    TFFEncoder encoder;
-    encoder.TriggerEventInMainThread = false;
-    TEventLog log(encoder);
-    ASSERT_NO_FATAL_FAILURE(AddPicturesAndBothInputs(encoder, frames, file));
-    QElapsedTimer wall;
-    wall.start();
-    ASSERT_GE(encoder.Start(10), 0);
+    TMixRecording recording;
+    ASSERT_NO_FATAL_FAILURE(StartRecording(recording, file));
+    TFFEncoder& encoder = recording.Encoder;
+    TEventLog& log = recording.Log;
     FDevices->Play(1000, 1.0, FDir.path());
     FDevices->Finish();
     std::this_thread::sleep_for(LateSoundMargin);
@@ -148,7 +152,7 @@ TEST_F(SoundMix, PauseLeavesBothOut) {
     const int64_t pausedMs = paused.elapsed();
     encoder.Resume();
     std::this_thread::sleep_for(1000ms);
-    const int64_t stoppedMs = wall.elapsed();
+    const int64_t stoppedMs = recording.Wall.elapsed();
     encoder.Stop(true);
     ASSERT_EQ(log.Terminates().size(), 2u);
     EXPECT_FALSE(log.Terminates()[1].Exception) << log.Terminates()[1].ExceptionMsg.toStdString();
@@ -175,18 +179,14 @@ TEST_F(SoundMix, PauseLeavesBothOut) {
 // microphone to its end, and the report tells once which input was lost.
 TEST_F(SoundMix, ARemovedSecondDeviceLeavesTheFirstRecording) {
     const QString file = File("removed.mp4");
-    TTestFrameSource frames;
-    TFFEncoder encoder;
-    encoder.TriggerEventInMainThread = false;
-    TEventLog log(encoder);
-    ASSERT_NO_FATAL_FAILURE(AddPicturesAndBothInputs(encoder, frames, file));
-    QElapsedTimer wall;
-    wall.start();
-    ASSERT_GE(encoder.Start(10), 0);
+    TMixRecording recording;
+    ASSERT_NO_FATAL_FAILURE(StartRecording(recording, file));
+    TFFEncoder& encoder = recording.Encoder;
+    TEventLog& log = recording.Log;
     std::this_thread::sleep_for(1500ms);
     FDevices->RemoveSystem();
     std::this_thread::sleep_for(2000ms);
-    const double wallS = wall.elapsed() / 1000.0;
+    const double wallS = recording.Wall.elapsed() / 1000.0;
     EXPECT_EQ(log.Terminates().size(), 0u) << "ended early";
     encoder.Stop(true);
     const auto ends = log.Terminates();
