@@ -149,20 +149,27 @@ record() { # name format load
     "${r[first_beep_s]}" "$start_ms"
 }
 
+# "busy": two processes that spin, one per core of the build machine, until stop_load.
 busy=()
+start_load() { # load
+  [ "$1" = busy ] || return 0
+  for _ in 1 2; do
+    sh -c 'while :; do :; done' &
+    busy+=($!)
+    pids+=($!)
+  done
+}
+stop_load() {
+  for pid in "${busy[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
+  busy=()
+}
 declare -A offset
 printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores, marowen video codec %s; Xvfb and the sound server at real-time priority: %s\n' \
   "$duration" "$size" "$rate" "$(nproc)" "$codec" "$servers_rt"
 printf '%-5s %-8s %-4s %6s %9s %12s %9s %12s %11s %s\n' load recorder fmt pairs "offset ms" \
   "first shift" "drift ms" "1st beep s" "start ms" "|offset| / ffmpeg's"
 for load in $loads; do
-  if [ "$load" = busy ]; then
-    for _ in 1 2; do
-      sh -c 'while :; do :; done' &
-      busy+=($!)
-      pids+=($!)
-    done
-  fi
+  start_load "$load"
   record ffmpeg MP4 "$load"
   echo
   for format in $formats; do
@@ -171,8 +178,7 @@ for load in $loads; do
       'BEGIN { m = m < 0 ? -m : m; f = f < 0 ? -f : f
                if (f > 0) printf " %.2f\n", m / f; else print " n/a" }'
   done
-  for pid in "${busy[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
-  busy=()
+  stop_load
 done
 kill -TERM "$reference"
 wait "$reference" || true
@@ -208,13 +214,7 @@ printf '\n%d s recordings of %s at %d fps, the default input with and without a 
 printf '%-5s %-4s %-6s %6s %16s %6s %16s %9s %9s\n' load fmt inputs pairs "1 kHz offset ms" \
   pairs "2 kHz offset ms" "CPU s" "CPU/s"
 for load in $loads; do
-  if [ "$load" = busy ]; then
-    for _ in 1 2; do
-      sh -c 'while :; do :; done' &
-      busy+=($!)
-      pids+=($!)
-    done
-  fi
+  start_load "$load"
   for format in $two_formats; do
     declare -A cpu
     for inputs in 1 2; do
@@ -239,8 +239,7 @@ for load in $loads; do
       'BEGIN { printf "%-5s %-4s the second input costs %.3f CPU s per recorded second (%+.0f %%)\n",
                l, f, (b - a) / d, (a > 0 ? (b - a) / a * 100 : 0) }'
   done
-  for pid in "${busy[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
-  busy=()
+  stop_load
 done
 kill -TERM "$reference"
 wait "$reference" || true
