@@ -340,11 +340,7 @@ TEST_F(MarowenRecord, TakesItsDefaultsFromTheSettingsFileAndNeverWritesIt) {
 // and says so on the standard error; a missing file is no watermark at all and says nothing.
 TEST_F(MarowenRecord, AnUnreadableWatermarkImageIsReportedAndTheRecordingGoesOn) {
     const QString broken = File("broken.png");
-    {
-        QFile f(broken);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\x89PNG\r\n\x1a\n not really a picture");
-    }
+    ASSERT_TRUE(WriteNotAPicture(broken));
     const struct {
         QString image;
         bool said;

@@ -15,6 +15,7 @@
 #include "settings/font_color_dialog.h"
 #include "settings/watermark_preview.h"
 #include "settings/watermark_preview_picture.h"
+#include "support/test_tools.h"
 #include "widgets/message_box.h"
 #include "widgets/spin_edit.h"
 
@@ -356,11 +357,7 @@ TEST_F(SettingsDialogTest, MarginBeyondItsRange) {
 // A watermark file that is missing or not a picture stops OK on the watermark page.
 TEST_F(SettingsDialogTest, MissingImageStopsOkOnTheWatermarkPage) {
     const QString notPicture = FDir.filePath(u"notes.png"_s);
-    {
-        QFile f(notPicture);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\x89PNG\r\n\x1a\n not really a picture");
-    }
+    ASSERT_TRUE(WriteNotAPicture(notPicture));
     const struct {
         QString File;
         QString Said;

@@ -209,11 +209,7 @@ TEST_F(RecordLaunchTest, TheFrameIsDraggedWhileTheAreaDialogIsOpen) {
 // pictures); the recording goes on without the picture.
 TEST_F(RecordLaunchTest, UnreadableWatermarkImageIsToldBeforeTheStart) {
     const QString broken = FDir.filePath(u"broken.png"_s);
-    {
-        QFile f(broken);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\x89PNG\r\n\x1a\n not really a picture");
-    }
+    ASSERT_TRUE(WriteNotAPicture(broken));
     Options().WMark_ImageFileName = broken;
     Options().AreaLeft = 600;
     Options().AreaTop = 400;

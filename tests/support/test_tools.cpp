@@ -85,6 +85,11 @@ bool RunTool(const QString& AProgram, const QStringList& AArguments, QByteArray*
     return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool WriteNotAPicture(const QString& AFileName) {
+    QFile f(AFileName);
+    return f.open(QIODevice::WriteOnly) && f.write("\x89PNG\r\n\x1a\n not really a picture") > 0;
+}
+
 bool RunFfmpeg(const QStringList& AArguments) {
     return RunTool(QStringLiteral("ffmpeg"),
                    QStringList{"-nostdin", "-y", "-hide_banner", "-loglevel", "error"} +

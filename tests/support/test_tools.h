@@ -20,6 +20,9 @@ QTemporaryDir MakeScratchDir();
 // Runs a program with an argument list; its standard output in AOutput. True on exit code 0.
 bool RunTool(const QString& AProgram, const QStringList& AArguments, QByteArray* AOutput = nullptr,
              int ATimeoutMs = 120000);
+// Writes a file that begins as a PNG does but is no picture (a watermark that cannot be read);
+// false when it cannot be written.
+bool WriteNotAPicture(const QString& AFileName);
 // ffmpeg -nostdin -y -loglevel error ARGS.
 bool RunFfmpeg(const QStringList& AArguments);
 
