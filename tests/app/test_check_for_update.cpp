@@ -459,5 +459,3 @@ TEST_F(UpdateSettingsTest, TheComputerIdentifierIsMadeOnceAndSent) {
 }
 
 } // namespace
-
-#include "test_check_for_update.moc"

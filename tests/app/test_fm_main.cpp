@@ -304,5 +304,3 @@ TEST_F(MainWindowTest, RingtoneMakerOpensModallyAndIsDestroyed) {
 }
 
 } // namespace
-
-#include "test_fm_main.moc"

@@ -383,5 +383,3 @@ TEST(CameraPreview, CameraStepsOfTheStart) {
 }
 
 } // namespace
-
-#include "test_tool_bar_widgets.moc"
