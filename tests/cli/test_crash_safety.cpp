@@ -36,6 +36,8 @@ class CrashSafety : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
+        FSound = std::make_unique<TPrivateSoundServer>(FDir.filePath("sound"));
+        ASSERT_TRUE(FSound->Ready());
         FState = FDir.filePath("state");
         FNotes = FState + "/marowen/recordings";
         QDir().mkpath(FDir.filePath("config"));
@@ -97,6 +99,7 @@ protected:
     }
 
     QTemporaryDir FDir = MakeScratchDir();
+    std::unique_ptr<TPrivateSoundServer> FSound;
     QString FState;
     QString FNotes;
 };

@@ -102,22 +102,6 @@ private:
     TChildProcess FProcess;
 };
 
-// An idle null sink renders (and so feeds its monitor) up to two seconds ahead, then sleeps,
-// unlike a sound card; a recording that starts then gets its first sound late. Silence
-// played with a short latency makes it render in small blocks, as a sound card's input
-// does, from its next wake-up on (so within two seconds).
-class TSinkKeeper {
-public:
-    explicit TSinkKeeper(const QString& ASink = Sink(), bool AWaitForSmallBlocks = true) {
-        EXPECT_TRUE(FProcess.Start(
-            "pacat", {"--playback", "--latency-msec=20", "--device=" + ASink, "/dev/zero"}));
-        std::this_thread::sleep_for(AWaitForSmallBlocks ? 2100ms : 100ms);
-    }
-
-private:
-    TChildProcess FProcess;
-};
-
 // The sound of a file in 50 ms windows: silent ones, and loud ones by their pitch.
 struct TSoundWindows {
     int Silent = 0;
@@ -163,54 +147,6 @@ double Rate(const QString& AText) {
                                                         : 0;
 }
 
-// A sound server of its own, to be stopped or killed in the middle of a recording. While it
-// lives, PULSE_SERVER points at it. Its session bus address leads nowhere: on a bus the machine
-// offers (dbus-x11 autolaunches one per display) it would find org.PulseAudio1 taken by the
-// server of scripts/test or another and exit.
-class TPrivateSoundServer {
-public:
-    static constexpr const char* Description = "MarowenSecondSink";
-
-    explicit TPrivateSoundServer(const QString& ADir) : FDir(ADir) {
-        FOldServer = qgetenv("PULSE_SERVER");
-        const QString runtime = ADir + "/run";
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        FServer = "unix:" + runtime + "/native";
-        if (!FProcess.Start(
-                "pulseaudio",
-                {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
-                 QStringLiteral("module-null-sink sink_name=second "
-                                "sink_properties=device.description=%1")
-                     .arg(Description),
-                 "-L", "module-native-protocol-unix socket=" + runtime + "/native"},
-                {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + ADir, "PULSE_SERVER=" + FServer,
-                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + ADir + "/no-bus"}))
-            return;
-        for (int i = 0; i < 100 && !Ready(); ++i)
-            std::this_thread::sleep_for(100ms);
-        qputenv("PULSE_SERVER", FServer.toUtf8());
-        FKeeper = std::make_unique<TSinkKeeper>(QStringLiteral("second"), false);
-    }
-    ~TPrivateSoundServer() {
-        FKeeper.reset();
-        qputenv("PULSE_SERVER", FOldServer);
-    }
-    bool Ready() { return RunTool("pactl", {"-s", FServer, "info"}, nullptr, 5000); }
-    void Kill() {
-        FProcess.Signal(SIGKILL);
-        FProcess.Wait(5000);
-    }
-    void Freeze() { FProcess.Signal(SIGSTOP); }
-
-private:
-    QString FDir;
-    QString FServer;
-    QByteArray FOldServer;
-    TChildProcess FProcess;
-    std::unique_ptr<TSinkKeeper> FKeeper;
-};
-
 // Pictures at 30 a second from a frame input with a sound input, or the test camera with the
 // named input.
 struct TPicturesAndSound {
@@ -231,7 +167,7 @@ protected:
     }
     QString File(const QString& AName) const { return FDir->filePath(AName); }
     // For tests that look at the sound from its first second on.
-    void KeepSinkRunning() { FKeeper = std::make_unique<TSinkKeeper>(); }
+    void KeepSinkRunning() { FKeeper = std::make_unique<TSinkKeeper>(Sink()); }
     // Small test pictures and one sound input into an MP4, ready to start.
     void AddFramesAndSound(TFFEncoder& AEncoder, TTestFrameSource& AFrames, const QString& AName,
                            const QString& AOptions, const QString& AFile) {

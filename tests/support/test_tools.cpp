@@ -281,3 +281,51 @@ bool IsStandardMp4(const QStringList& ABoxes) {
            moov < ABoxes.indexOf(QStringLiteral("mdat")) &&
            !ABoxes.contains(QStringLiteral("moof")) && !ABoxes.contains(QStringLiteral("mfra"));
 }
+
+TSinkKeeper::TSinkKeeper(const QString& ASink, bool AWaitForSmallBlocks) {
+    EXPECT_TRUE(FProcess.Start(
+        "pacat", {"--playback", "--latency-msec=20", "--device=" + ASink, "/dev/zero"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(AWaitForSmallBlocks ? 2100 : 100));
+}
+
+TPrivateSoundServer::TPrivateSoundServer(const QString& ADir) {
+    FOldServer = qgetenv("PULSE_SERVER");
+    const QString runtime = ADir + "/run";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FServer = "unix:" + runtime + "/native";
+    if (!FProcess.Start("pulseaudio",
+                        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                         QStringLiteral("module-null-sink sink_name=second "
+                                        "sink_properties=device.description=%1")
+                             .arg(Description),
+                         "-L", "module-native-protocol-unix socket=" + runtime + "/native"},
+                        {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + ADir, "PULSE_SERVER=" + FServer,
+                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + ADir + "/no-bus"}))
+        return;
+    for (int i = 0; i < 100 && !Ready(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    qputenv("PULSE_SERVER", FServer.toUtf8());
+    FKeeper = std::make_unique<TSinkKeeper>(QStringLiteral("second"), false);
+}
+
+TPrivateSoundServer::~TPrivateSoundServer() {
+    FKeeper.reset();
+    if (FOldServer.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", FOldServer);
+}
+
+bool TPrivateSoundServer::Ready() const {
+    return RunTool("pactl", {"-s", FServer, "info"}, nullptr, 5000);
+}
+
+void TPrivateSoundServer::Kill() {
+    FProcess.Signal(SIGKILL);
+    FProcess.Wait(5000);
+}
+
+void TPrivateSoundServer::Freeze() {
+    FProcess.Signal(SIGSTOP);
+}

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QVector>
 #include <cstdint>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -65,6 +66,43 @@ public:
 
 private:
     pid_t FPid = -1;
+};
+
+// An idle null sink renders (and so feeds its monitor) up to two seconds ahead, then sleeps,
+// unlike a sound card; a recording that starts then gets its first sound late. Silence
+// played with a short latency makes it render in small blocks, as a sound card's input
+// does, from its next wake-up on (so within two seconds).
+class TSinkKeeper {
+public:
+    explicit TSinkKeeper(const QString& ASink, bool AWaitForSmallBlocks = true);
+
+private:
+    TChildProcess FProcess;
+};
+
+// A sound server of its own with one null sink (its monitor the default input): to be
+// stopped or killed in the middle of a recording, or to record without sharing the server of
+// scripts/test with other tests. While it lives, PULSE_SERVER points at it, for this program
+// and the programs it starts. Its session bus address leads nowhere: on a bus the machine
+// offers (dbus-x11 autolaunches one per display) it would find org.PulseAudio1 taken by the
+// server of scripts/test or another and exit.
+class TPrivateSoundServer {
+public:
+    static constexpr const char* Description = "MarowenSecondSink";
+
+    explicit TPrivateSoundServer(const QString& ADir);
+    ~TPrivateSoundServer();
+    TPrivateSoundServer(const TPrivateSoundServer&) = delete;
+    TPrivateSoundServer& operator=(const TPrivateSoundServer&) = delete;
+    bool Ready() const;
+    void Kill();
+    void Freeze();
+
+private:
+    QString FServer;
+    QByteArray FOldServer;
+    TChildProcess FProcess;
+    std::unique_ptr<TSinkKeeper> FKeeper;
 };
 
 // ffprobe's view of a file; empty objects when it cannot open it.
