@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QVector>
 #include <cstdint>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/types.h>
 
 // What tests of every layer use, without any of the program's code: scratch folders, child
