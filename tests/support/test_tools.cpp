@@ -293,13 +293,14 @@ TPrivateSoundServer::TPrivateSoundServer(const QString& ADir) {
     const QString runtime = ADir + "/run";
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    FServer = "unix:" + runtime + "/native";
+    const QString socket = runtime + "/native";
+    FServer = "unix:" + socket;
     if (!FProcess.Start("pulseaudio",
                         {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
                          QStringLiteral("module-null-sink sink_name=second "
                                         "sink_properties=device.description=%1")
                              .arg(Description),
-                         "-L", "module-native-protocol-unix socket=" + runtime + "/native"},
+                         "-L", "module-native-protocol-unix socket=" + socket},
                         {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + ADir, "PULSE_SERVER=" + FServer,
                          "DBUS_SESSION_BUS_ADDRESS=unix:path=" + ADir + "/no-bus"}))
         return;
