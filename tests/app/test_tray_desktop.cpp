@@ -3,6 +3,8 @@
 // choice; Minimize to Tray hides the window and the tray menu brings it back; without a tray
 // the window is minimised instead. Set MAROWEN_SCREENSHOT_DIR to keep pictures of the exit
 // choice and the tray menu.
+#include "support/test_tools.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -32,20 +34,13 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
 class TPrivateDesktop {
 public:
     explicit TPrivateDesktop(bool trayHost) {
-        for (int n = 400; n < 500 && FDisplay.isEmpty(); ++n)
-            if (!QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)) &&
-                !QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)))
-                FDisplay = u":%1"_s.arg(n);
+        FProcesses.push_back(std::make_unique<QProcess>());
+        FDisplay = StartXServer(*FProcesses.back(), u"1024x768x24"_s);
         if (FDisplay.isEmpty())
             return;
         FEnv = QProcessEnvironment::systemEnvironment();
         FEnv.insert(u"DISPLAY"_s, FDisplay);
         FEnv.remove(u"QT_QPA_PLATFORM"_s);
-        Start(u"Xvfb"_s, {FDisplay, u"-screen"_s, u"0"_s, u"1024x768x24"_s, u"-noreset"_s,
-                          u"-nolisten"_s, u"tcp"_s});
-        FReady = WaitFor([&] { return Run(u"xdpyinfo"_s, {}, nullptr); });
-        if (!FReady)
-            return;
         Start(u"openbox"_s, {});
         if (trayHost)
             Start(u"trayer"_s, {u"--edge"_s, u"bottom"_s, u"--align"_s, u"right"_s,

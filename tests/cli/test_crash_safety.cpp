@@ -26,18 +26,26 @@ constexpr int Rate = 10;
 const QRect Changing(100, 100, 320, 240);
 const QRect Still(1500, 800, 320, 240); // bare root window
 
+struct TKillCase {
+    const char* Name;
+    const char* Format;
+    const char* Extension;
+    bool Changing; // the noise window, with sound; else the bare root window, without
+    TMoment Moment;
+    int AfterMs;
+    const char* Codec = "classic";
+};
+
 struct TKill {
     bool Killed = false;
     double RecordedS = 0;      // from the file's creation to the kill (or to the stop)
     bool DuringFinish = false; // the finish's temporary file was left by the kill
 };
 
-class CrashSafety : public ::testing::Test {
+class CrashSafety : public ::testing::TestWithParam<TKillCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
-        FSound = std::make_unique<TPrivateSoundServer>(FDir.filePath("sound"));
-        ASSERT_TRUE(FSound->Ready());
         FState = FDir.filePath("state");
         FNotes = FState + "/marowen/recordings";
         QDir().mkpath(FDir.filePath("config"));
@@ -99,7 +107,6 @@ protected:
     }
 
     QTemporaryDir FDir = MakeScratchDir();
-    std::unique_ptr<TPrivateSoundServer> FSound;
     QString FState;
     QString FNotes;
 };
@@ -110,84 +117,78 @@ QString AreaText(const QRect& r) {
 
 } // namespace
 
-TEST_F(CrashSafety, AKilledRecordingKeepsItsPictureAndIsFinishedAtTheNextStart) {
+TEST_P(CrashSafety, AKilledRecordingKeepsItsPictureAndIsFinishedAtTheNextStart) {
+    const TKillCase& c = GetParam();
     TNoiseWindow noise(Changing);
     noise.show();
     ASSERT_TRUE(WaitUntil([&] { return noise.isVisible(); }));
-    const struct {
-        const char* format;
-        const char* extension;
-        bool changing;
-        TMoment moment;
-        int afterMs;
-        const char* codec = "classic";
-    } cases[] = {
-        {"WMV", "wmv", true, TMoment::Early, 2000},
-        {"WMV", "wmv", true, TMoment::Mid, 3300},
-        {"WMV", "wmv", false, TMoment::Mid, 3300},
-        {"MP4", "mp4", true, TMoment::Early, 2000},
-        {"MP4", "mp4", true, TMoment::Mid, 3300},
-        {"MP4", "mp4", false, TMoment::Mid, 3300},
-        {"MP4", "mp4", true, TMoment::Finishing, 3000},
-        {"MOV", "mov", true, TMoment::Early, 2000},
-        {"MOV", "mov", true, TMoment::Mid, 3300},
-        {"MOV", "mov", false, TMoment::Mid, 3300},
-        {"MOV", "mov", true, TMoment::Finishing, 3000},
-        {"FLV", "flv", true, TMoment::Early, 2000},
-        {"FLV", "flv", true, TMoment::Mid, 3300},
-        {"FLV", "flv", false, TMoment::Mid, 3300},
-        {"MP4", "mp4", true, TMoment::Mid, 3300, "h264"},
-        {"MP4", "mp4", true, TMoment::Finishing, 3000, "h264"},
-    };
-    int n = 0;
-    for (const auto& c : cases) {
-        const QString file = FDir.filePath(QString("kill-%1.%2").arg(++n).arg(c.extension));
-        SCOPED_TRACE(file.toStdString());
-        const QStringList args = {"--area",   AreaText(c.changing ? Changing : Still),
-                                  "--format", c.format,
-                                  "--rate",   QString::number(Rate),
-                                  "--audio",  c.changing ? "WindowsDefaultDevices" : "None",
-                                  "--codec",  c.codec,
-                                  "--output", file};
-        TKill kill;
-        // The finish of a short file is quick: the kill may come after it; try again then.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            QFile::remove(file);
-            kill = RecordAndKill(args, file, c.moment, c.afterMs);
-            if (c.moment != TMoment::Finishing || kill.DuringFinish)
-                break;
-            RecoverInterruptedRecordings(FNotes);
-        }
-        ASSERT_TRUE(kill.Killed);
-        if (c.moment == TMoment::Finishing) {
-            ASSERT_TRUE(kill.DuringFinish) << "the kill came after the finish every time";
-        }
-        const int least = std::max(0, int((kill.RecordedS - 2.0) * Rate));
-        const int most = int(kill.RecordedS * Rate) + 3;
-        // As the kill left it: it plays (a finish cut short leaves the fragmented file).
-        const int framesAtKill = CountVideoFrames(file);
-        EXPECT_GE(framesAtKill, least);
-        EXPECT_LE(framesAtKill, most);
-        ASSERT_EQ(QDir(FNotes).entryList(QDir::Files).size(), 1);
-
-        const std::vector<TRecoveredRecording> recovered = RecoverInterruptedRecordings(FNotes);
-        ASSERT_EQ(recovered.size(), 1u);
-        EXPECT_EQ(recovered[0].FileName, file);
-        EXPECT_TRUE(recovered[0].Recovered) << recovered[0].Reason.toStdString();
-        EXPECT_FALSE(QFile::exists(RewriteTempName(file)));
-        const int frames = CountVideoFrames(file);
-        EXPECT_GE(frames, std::max(least, framesAtKill - 1));
-        EXPECT_LE(frames, most);
-        if (QString(c.extension) == "mp4" || QString(c.extension) == "mov") {
-            EXPECT_TRUE(IsStandardMp4(TopLevelBoxes(file)))
-                << TopLevelBoxes(file).join(' ').toStdString();
-        } else { // the header says how long it is
-            EXPECT_NEAR(Probe(file).Duration(), double(frames) / Rate, 0.6);
-        }
-        if (QString(c.codec) == "h264") {
-            EXPECT_EQ(Probe(file).Stream("video").value("codec_name").toString(), "h264");
-        }
-        EXPECT_TRUE(RecoverInterruptedRecordings(FNotes).empty());
-        EXPECT_TRUE(QDir(FNotes).entryList(QDir::Files).isEmpty());
+    const QString file = FDir.filePath(QString("kill.%1").arg(c.Extension));
+    const QStringList args = {"--area",   AreaText(c.Changing ? Changing : Still),
+                              "--format", c.Format,
+                              "--rate",   QString::number(Rate),
+                              "--audio",  c.Changing ? "WindowsDefaultDevices" : "None",
+                              "--codec",  c.Codec,
+                              "--output", file};
+    TKill kill;
+    // The finish of a short file is quick: the kill may come after it; try again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QFile::remove(file);
+        kill = RecordAndKill(args, file, c.Moment, c.AfterMs);
+        if (c.Moment != TMoment::Finishing || kill.DuringFinish)
+            break;
+        RecoverInterruptedRecordings(FNotes);
     }
+    ASSERT_TRUE(kill.Killed);
+    if (c.Moment == TMoment::Finishing) {
+        ASSERT_TRUE(kill.DuringFinish) << "the kill came after the finish every time";
+    }
+    const int least = std::max(0, int((kill.RecordedS - 2.0) * Rate));
+    const int most = int(kill.RecordedS * Rate) + 3;
+    // As the kill left it: it plays (a finish cut short leaves the fragmented file).
+    const int framesAtKill = CountVideoFrames(file);
+    EXPECT_GE(framesAtKill, least);
+    EXPECT_LE(framesAtKill, most);
+    ASSERT_EQ(QDir(FNotes).entryList(QDir::Files).size(), 1);
+
+    const std::vector<TRecoveredRecording> recovered = RecoverInterruptedRecordings(FNotes);
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].FileName, file);
+    EXPECT_TRUE(recovered[0].Recovered) << recovered[0].Reason.toStdString();
+    EXPECT_FALSE(QFile::exists(RewriteTempName(file)));
+    const int frames = CountVideoFrames(file);
+    EXPECT_GE(frames, std::max(least, framesAtKill - 1));
+    EXPECT_LE(frames, most);
+    if (QString(c.Extension) == "mp4" || QString(c.Extension) == "mov") {
+        EXPECT_TRUE(IsStandardMp4(TopLevelBoxes(file)))
+            << TopLevelBoxes(file).join(' ').toStdString();
+    } else { // the header says how long it is
+        EXPECT_NEAR(Probe(file).Duration(), double(frames) / Rate, 0.6);
+    }
+    if (QString(c.Codec) == "h264") {
+        EXPECT_EQ(Probe(file).Stream("video").value("codec_name").toString(), "h264");
+    }
+    EXPECT_TRUE(RecoverInterruptedRecordings(FNotes).empty());
+    EXPECT_TRUE(QDir(FNotes).entryList(QDir::Files).isEmpty());
 }
+
+// Each case records on a display and a sound server of its own, so they run side by side.
+INSTANTIATE_TEST_SUITE_P(
+    Kills, CrashSafety,
+    ::testing::Values(TKillCase{"WmvEarly", "WMV", "wmv", true, TMoment::Early, 2000},
+                      TKillCase{"WmvMid", "WMV", "wmv", true, TMoment::Mid, 3300},
+                      TKillCase{"WmvMidStill", "WMV", "wmv", false, TMoment::Mid, 3300},
+                      TKillCase{"Mp4Early", "MP4", "mp4", true, TMoment::Early, 2000},
+                      TKillCase{"Mp4Mid", "MP4", "mp4", true, TMoment::Mid, 3300},
+                      TKillCase{"Mp4MidStill", "MP4", "mp4", false, TMoment::Mid, 3300},
+                      TKillCase{"Mp4Finishing", "MP4", "mp4", true, TMoment::Finishing, 3000},
+                      TKillCase{"MovEarly", "MOV", "mov", true, TMoment::Early, 2000},
+                      TKillCase{"MovMid", "MOV", "mov", true, TMoment::Mid, 3300},
+                      TKillCase{"MovMidStill", "MOV", "mov", false, TMoment::Mid, 3300},
+                      TKillCase{"MovFinishing", "MOV", "mov", true, TMoment::Finishing, 3000},
+                      TKillCase{"FlvEarly", "FLV", "flv", true, TMoment::Early, 2000},
+                      TKillCase{"FlvMid", "FLV", "flv", true, TMoment::Mid, 3300},
+                      TKillCase{"FlvMidStill", "FLV", "flv", false, TMoment::Mid, 3300},
+                      TKillCase{"H264Mid", "MP4", "mp4", true, TMoment::Mid, 3300, "h264"},
+                      TKillCase{"H264Finishing", "MP4", "mp4", true, TMoment::Finishing, 3000,
+                                "h264"}),
+    [](const ::testing::TestParamInfo<TKillCase>& AInfo) { return std::string(AInfo.param.Name); });

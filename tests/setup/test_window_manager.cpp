@@ -1,6 +1,5 @@
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
+#include "support/test_tools.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -11,23 +10,9 @@ namespace {
 class TPrivateDesktop {
 public:
     TPrivateDesktop() {
-        for (int n = 200; n < 300 && FName.isEmpty(); ++n)
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                FName = QStringLiteral(":%1").arg(n);
+        FName = StartXServer(FServer, QStringLiteral("1280x800x24"));
         if (FName.isEmpty())
             return;
-        FServer.start(QStringLiteral("Xvfb"),
-                      {FName, QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("1280x800x24"), QStringLiteral("-noreset"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        FServer.waitForStarted();
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + FName.mid(1);
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(socket) && timer.elapsed() < 10000)
-            QThread::msleep(50);
-        QThread::msleep(200);
         FManager.setProcessEnvironment(Environment());
         FManager.start(QStringLiteral("openbox"), {});
         FManager.waitForStarted();

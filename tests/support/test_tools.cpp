@@ -282,6 +282,25 @@ bool IsStandardMp4(const QStringList& ABoxes) {
            !ABoxes.contains(QStringLiteral("moof")) && !ABoxes.contains(QStringLiteral("mfra"));
 }
 
+QString StartXServer(QProcess& AServer, const QString& AScreen) {
+    // -displayfd: the number goes to the standard output once the server listens.
+    AServer.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), AScreen, QStringLiteral("-noreset"),
+                   QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!AServer.waitForStarted(10000))
+        return {};
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains('\n') && AServer.state() == QProcess::Running && timer.elapsed() < 10000) {
+        AServer.waitForReadyRead(100);
+        out += AServer.readAllStandardOutput();
+    }
+    return out.contains('\n') ? QStringLiteral(":") + QString::fromLatin1(out.trimmed())
+                              : QString();
+}
+
 TSinkKeeper::TSinkKeeper(const QString& ASink, bool AWaitForSmallBlocks) {
     EXPECT_TRUE(FProcess.Start(
         "pacat", {"--playback", "--latency-msec=20", "--device=" + ASink, "/dev/zero"}));

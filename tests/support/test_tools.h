@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -67,6 +68,11 @@ public:
 private:
     pid_t FPid = -1;
 };
+
+// Starts Xvfb in AServer with one screen of AScreen ("1024x768x24") on a display number that
+// the server picks itself, so that tests starting servers side by side never pick the same.
+// The display's name (":N") once it accepts connections; empty when it did not start.
+QString StartXServer(QProcess& AServer, const QString& AScreen);
 
 // An idle null sink renders (and so feeds its monitor) up to two seconds ahead, then sleeps,
 // unlike a sound card; a recording that starts then gets its first sound late. Silence

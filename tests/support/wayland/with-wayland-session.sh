@@ -10,6 +10,10 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 kit=${MAROWEN_WAYLAND_KIT:-$root/../shared/wayland-session}
 [ $# -gt 0 ] || { sed -n '2,9p' "$0" >&2; exit 2; }
+# Listing a test program's tests (CTest's discovery) needs no session.
+for arg in "$@"; do
+  [ "$arg" = --gtest_list_tests ] && exec "$@"
+done
 
 if [ ! -x "$kit/start-session.sh" ] || [ ! -f "$kit/env.sh" ]; then
   export MAROWEN_WAYLAND_SKIP="no headless Wayland session: the wayland-session kit is not at $kit"
