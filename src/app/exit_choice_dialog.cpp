@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 namespace {
-constexpr int kBorder = 16;
+constexpr int kDialogBorder = 16;
 constexpr int kGap = 16;
 } // namespace
 
@@ -14,13 +14,13 @@ TExitChoiceDialog::TExitChoiceDialog(QWidget* parent) : QDialog(parent) {
         setWindowIcon(parent->windowIcon());
     setFixedSize(FixedWidth, FixedHeight);
 
-    const int width = FixedWidth - 2 * kBorder;
-    const int height = (FixedHeight - 2 * kBorder - kGap) / 2;
+    const int width = FixedWidth - 2 * kDialogBorder;
+    const int height = (FixedHeight - 2 * kDialogBorder - kGap) / 2;
     BtnTray = new QPushButton(QStringLiteral("Minimize to Tray"), this);
-    BtnTray->setGeometry(kBorder, kBorder, width, height);
+    BtnTray->setGeometry(kDialogBorder, kDialogBorder, width, height);
     BtnTray->setAutoDefault(false);
     BtnExit = new QPushButton(QStringLiteral("Exit Program"), this);
-    BtnExit->setGeometry(kBorder, FixedHeight - kBorder - height, width, height);
+    BtnExit->setGeometry(kDialogBorder, FixedHeight - kDialogBorder - height, width, height);
     BtnExit->setDefault(true);
     BtnExit->setFocus();
 

@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kClientWidth = 338;
 constexpr int kClientHeight = 195;
-constexpr int kBorder = 8;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
+constexpr int kWarningBorder = 8;
+constexpr int kWarningButtonWidth = 75;
+constexpr int kWarningButtonHeight = 25;
 
 } // namespace
 
@@ -29,9 +29,10 @@ TFmDiskSpace::TFmDiskSpace(QWidget* owner) : QDialog(owner) {
         setWindowIcon(owner->windowIcon());
     setFixedSize(kClientWidth, kClientHeight);
 
-    const int buttonTop = kClientHeight - kBorder - kButtonHeight;
+    const int buttonTop = kClientHeight - kWarningBorder - kWarningButtonHeight;
     ListView1 = new QTreeWidget(this);
-    ListView1->setGeometry(kBorder, kBorder, kClientWidth - 2 * kBorder, buttonTop - 2 * kBorder);
+    ListView1->setGeometry(kWarningBorder, kWarningBorder, kClientWidth - 2 * kWarningBorder,
+                           buttonTop - 2 * kWarningBorder);
     ListView1->setColumnCount(2);
     ListView1->setHeaderLabels({QStringLiteral(u"存储文件夹"), QStringLiteral(u"剩余空间")});
     ListView1->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -52,11 +53,11 @@ TFmDiskSpace::TFmDiskSpace(QWidget* owner) : QDialog(owner) {
     ListView1->setPalette(palette);
 
     BtnCancel = new QPushButton(QStringLiteral(u"取消"), this);
-    BtnCancel->setGeometry(kClientWidth - kBorder - kButtonWidth, buttonTop, kButtonWidth,
-                           kButtonHeight);
+    BtnCancel->setGeometry(kClientWidth - kWarningBorder - kWarningButtonWidth, buttonTop,
+                           kWarningButtonWidth, kWarningButtonHeight);
     BtnOk = new QPushButton(QStringLiteral(u"确定"), this);
-    BtnOk->setGeometry(BtnCancel->x() - kBorder - kButtonWidth, buttonTop, kButtonWidth,
-                       kButtonHeight);
+    BtnOk->setGeometry(BtnCancel->x() - kWarningBorder - kWarningButtonWidth, buttonTop,
+                       kWarningButtonWidth, kWarningButtonHeight);
     BtnOk->setDefault(true);
     connect(BtnOk, &QPushButton::clicked, this, &TFmDiskSpace::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

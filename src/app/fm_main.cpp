@@ -43,9 +43,9 @@
 
 namespace {
 
-constexpr int kBorder = 16;
-constexpr int kButtonWidth = 170;
-constexpr int kButtonHeight = 44;
+constexpr int kMainBorder = 16;
+constexpr int kMainButtonWidth = 170;
+constexpr int kMainButtonHeight = 44;
 constexpr int kRowGap = 16;
 constexpr int kWindowWidth = 400;
 
@@ -75,9 +75,9 @@ void TFmMain::CreateControls() {
 
     auto makeButton = [client](const char* caption, int column, int row) {
         auto* button = new QPushButton(QString::fromLatin1(caption), client);
-        const int x = column == 0 ? kBorder : kWindowWidth - kBorder - kButtonWidth;
-        button->setGeometry(x, kBorder + row * (kButtonHeight + kRowGap), kButtonWidth,
-                            kButtonHeight);
+        const int x = column == 0 ? kMainBorder : kWindowWidth - kMainBorder - kMainButtonWidth;
+        button->setGeometry(x, kMainBorder + row * (kMainButtonHeight + kRowGap), kMainButtonWidth,
+                            kMainButtonHeight);
         return button;
     };
     BtnRecordArea = makeButton("Record Area", 0, 0);

@@ -20,8 +20,8 @@ constexpr int kClientHeight = 228;
 constexpr int kInnerWidth = kClientWidth - 2 * kBorder;
 constexpr int kTitleHeight = 48;
 constexpr int kLabelHeight = 26;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
+constexpr int kCompletionButtonWidth = 75;
+constexpr int kCompletionButtonHeight = 25;
 constexpr int kButtonGap = 8;
 
 const QColor kBlue(0, 0, 255);
@@ -66,17 +66,17 @@ void TCompletionWindow::CreateControls() {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
-    const int buttonTop = kClientHeight - kBorder - kButtonHeight;
+    const int buttonTop = kClientHeight - kBorder - kCompletionButtonHeight;
     Separator = new QFrame(this);
     Separator->setFrameShape(QFrame::HLine);
     Separator->setFrameShadow(QFrame::Sunken);
     Separator->setGeometry(kBorder, y + (buttonTop - y) / 2 - 1, kInnerWidth, 2);
 
-    int x = kClientWidth - kBorder - kButtonWidth;
+    int x = kClientWidth - kBorder - kCompletionButtonWidth;
     auto makeButton = [this, &x, buttonTop](const QString& text) {
         auto* button = new QPushButton(text, this);
-        button->setGeometry(x, buttonTop, kButtonWidth, kButtonHeight);
-        x -= kButtonWidth + kButtonGap;
+        button->setGeometry(x, buttonTop, kCompletionButtonWidth, kCompletionButtonHeight);
+        x -= kCompletionButtonWidth + kButtonGap;
         return button;
     };
     BtnCancel = makeButton(QStringLiteral("Cancel"));

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int kPanelBorder = 2;
-constexpr int kButtonWidth = 56;
-constexpr int kButtonHeight = 24;
+constexpr int kToolButtonWidth = 56;
+constexpr int kToolButtonHeight = 24;
 constexpr int kKeepOnTopMs = 100;
 
 const QColor clSkyBlue(166, 202, 240);
@@ -63,8 +63,8 @@ void TFmToolBar::CreateControls() {
         button->setText(caption);
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setGeometry(x, kPanelBorder, kButtonWidth, kButtonHeight);
-        x += kButtonWidth;
+        button->setGeometry(x, kPanelBorder, kToolButtonWidth, kToolButtonHeight);
+        x += kToolButtonWidth;
         return button;
     };
     SBtnResume = makeButton(QStringLiteral(u"继续"));
@@ -72,7 +72,7 @@ void TFmToolBar::CreateControls() {
     SBtnStop = makeButton(QStringLiteral(u"停止"));
 
     LabelTime = new QLabel(QStringLiteral("00:00:00   0.0MB"), PanelBorder);
-    LabelTime->setGeometry(x, kPanelBorder, FixedWidth - kPanelBorder - x, kButtonHeight);
+    LabelTime->setGeometry(x, kPanelBorder, FixedWidth - kPanelBorder - x, kToolButtonHeight);
     LabelTime->setAlignment(Qt::AlignCenter);
     LabelTime->setPalette(sky);
     LabelTime->setAutoFillBackground(true);

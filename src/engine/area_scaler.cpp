@@ -5,6 +5,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+
+#include "engine/cpu_features.h"
 #define MAROWEN_HAVE_SSSE3_SCALER 1
 #endif
 
@@ -15,7 +17,6 @@ constexpr int AcrossShift = TAreaScaler::WeightBits - 7;
 constexpr int DownShift = TAreaScaler::WeightBits + 7;
 
 #ifdef MAROWEN_HAVE_SSSE3_SCALER
-const bool HasSsse3 = __builtin_cpu_supports("ssse3");
 
 // One target pixel: per tap pair, the two source pixels' channels are interleaved into 16-bit
 // lanes and multiplied with the pair's weights in one step.
@@ -198,7 +199,7 @@ const int16_t* TAreaScaler::AcrossRow(const uint8_t* source, int sourceStride, i
     FRingRow[slot] = sourceRow;
     const uint8_t* row = source + int64_t(sourceRow) * sourceStride;
 #ifdef MAROWEN_HAVE_SSSE3_SCALER
-    if (HasSsse3) {
+    if (CpuHasSsse3) {
         AcrossSsse3(row, FAcross.First.data(), FAcrossPairs.data(), FAcross.Taps, out, 0,
                     FTargetWidth);
         return out;
@@ -221,7 +222,7 @@ const uint8_t* TAreaScaler::ScaleRow(const uint8_t* source, int sourceStride, in
     const int lanes = FTargetWidth * 4;
     int done = 0;
 #ifdef MAROWEN_HAVE_SSSE3_SCALER
-    if (HasSsse3)
+    if (CpuHasSsse3)
         done = DownSsse3(rowList, weights, taps, FOut.data(), lanes);
 #endif
     DownScalar(rowList, weights, taps, FOut.data(), done, lanes);

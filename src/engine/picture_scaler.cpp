@@ -9,6 +9,8 @@ extern "C" {
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+
+#include "engine/cpu_features.h"
 #define MAROWEN_HAVE_SSSE3_ROW 1
 #endif
 
@@ -39,7 +41,6 @@ __attribute__((target("ssse3"))) int CopyRowSsse3(const uint8_t* source, uint8_t
     return x;
 }
 
-const bool HasSsse3 = __builtin_cpu_supports("ssse3");
 #endif
 } // namespace
 
@@ -50,7 +51,7 @@ TPictureScaler::~TPictureScaler() {
 void TPictureScaler::CopyRow(const uint8_t* source, uint8_t* destination, int pixels) {
     int x = 0;
 #ifdef MAROWEN_HAVE_SSSE3_ROW
-    if (HasSsse3) {
+    if (CpuHasSsse3) {
         x = CopyRowSsse3(source, destination, pixels);
         source += size_t(x) * 4;
         destination += size_t(x) * 3;

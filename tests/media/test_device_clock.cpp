@@ -6,24 +6,25 @@
 
 namespace {
 
-constexpr int Rate = 44100;
-constexpr int Block = 1764; // 40 ms
+constexpr int DeviceRate = 44100;
+constexpr int DeviceBlock = 1764; // 40 ms
 
 // A device of that speed whose blocks arrive 2 to 8 ms after capture, except from ABusyFromS
 // to ABusyToS, when the machine is busy: blocks are held back and delivered in bursts every
 // 400 ms, or, with ALatencyS > 0, all arrive that much later. Returns the worst error of the
 // estimated capture times after the first second, in microseconds.
 int64_t WorstError(double ASpeed, double ABusyFromS, double ABusyToS, double ALatencyS = 0) {
-    TDeviceClock clock(Rate);
+    TDeviceClock clock(DeviceRate);
     uint32_t random = 7;
     int64_t worst = 0;
     int64_t pendingCount = 0;
     double nextDeliveryS = -1;
-    for (int64_t block = 1; block * Block / (Rate * ASpeed) < 120; ++block) {
-        const double capturedS = double(block) * Block / (Rate * ASpeed); // its last sample
+    for (int64_t block = 1; block * DeviceBlock / (DeviceRate * ASpeed) < 120; ++block) {
+        const double capturedS =
+            double(block) * DeviceBlock / (DeviceRate * ASpeed); // its last sample
         random = random * 1103515245u + 12345u;
         double arrivalS = capturedS + 0.002 + double(random >> 16) / 65536.0 * 0.006;
-        pendingCount += Block;
+        pendingCount += DeviceBlock;
         if (capturedS > ABusyFromS && capturedS < ABusyToS) {
             if (ALatencyS > 0) {
                 arrivalS += ALatencyS;

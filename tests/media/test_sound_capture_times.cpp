@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int Rate = 44100;
-constexpr int Block = 441; // 10 ms
+constexpr int CaptureRate = 44100;
+constexpr int CaptureBlock = 441; // 10 ms
 constexpr int64_t BlockUs = 10000;
 // The recording starts this long after the stream began capturing.
 constexpr int64_t RecordingStartUs = 250000;
@@ -61,23 +61,24 @@ std::vector<TDelivery> Deliveries(int64_t AFirstReadUs, int64_t AStallUs) {
     return out;
 }
 
-struct TResult {
+struct TCaptureResult {
     int64_t WorstPlacementUs = 0; // sound handed on against where it was captured, worst
     int64_t LoudAtUs = -1;        // where the loud sound starts in what was handed on
 };
 
-TResult CaptureAndAlign(const std::vector<TDelivery>& ADeliveries) {
-    TSoundCaptureTimes times(Rate, int(sizeof(int16_t)));
-    TAudioClockAligner aligner(AV_SAMPLE_FMT_S16, Rate, 1);
+TCaptureResult CaptureAndAlign(const std::vector<TDelivery>& ADeliveries) {
+    TSoundCaptureTimes times(CaptureRate, int(sizeof(int16_t)));
+    TAudioClockAligner aligner(AV_SAMPLE_FMT_S16, CaptureRate, 1);
     QString error;
     EXPECT_TRUE(aligner.Init(error)) << error.toStdString();
-    TResult result;
+    TCaptureResult result;
     std::vector<int16_t> samples;
     std::vector<TAudioClockAligner::TBlock> out;
     for (const TDelivery& d : ADeliveries) {
-        samples.resize(size_t(d.Blocks * Block));
+        samples.resize(size_t(d.Blocks * CaptureBlock));
         for (size_t i = 0; i < samples.size(); ++i) {
-            const int64_t capturedUs = (d.FirstBlock * Block + int64_t(i)) * 1000000 / Rate;
+            const int64_t capturedUs =
+                (d.FirstBlock * CaptureBlock + int64_t(i)) * 1000000 / CaptureRate;
             samples[i] = capturedUs >= LoudFromUs ? 10000 : 0;
         }
         const auto* data = reinterpret_cast<const uint8_t*>(samples.data());
@@ -93,7 +94,7 @@ TResult CaptureAndAlign(const std::vector<TDelivery>& ADeliveries) {
                 const auto* s = reinterpret_cast<const int16_t*>(o.Frame->data[0]);
                 for (int i = 0; i < o.Frame->nb_samples && result.LoudAtUs < 0; ++i)
                     if (s[i] >= 5000)
-                        result.LoudAtUs = o.TimeUs + int64_t(i) * 1000000 / Rate;
+                        result.LoudAtUs = o.TimeUs + int64_t(i) * 1000000 / CaptureRate;
             }
         }
     }
@@ -114,7 +115,7 @@ TEST(SoundCaptureTimes, SoundIsPlacedWhereItWasCapturedFromTheStartAndThroughASt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        const TResult r = CaptureAndAlign(Deliveries(c.FirstReadUs, c.StallUs));
+        const TCaptureResult r = CaptureAndAlign(Deliveries(c.FirstReadUs, c.StallUs));
         // Within the arrivals' own jitter (the clock's base is their lower edge).
         EXPECT_LT(r.WorstPlacementUs, 3000);
         EXPECT_NEAR(double(r.LoudAtUs), double(LoudFromUs - RecordingStartUs), 3000);
@@ -124,23 +125,23 @@ TEST(SoundCaptureTimes, SoundIsPlacedWhereItWasCapturedFromTheStartAndThroughASt
 // Blocks are handed on in the order they arrived; those kept back until the clock settles
 // (a while after the backlog) come out first, in one piece.
 TEST(SoundCaptureTimes, KeepsTheBacklogBackUntilTheClockSettles) {
-    TSoundCaptureTimes times(Rate, 1);
-    std::vector<uint8_t> backlog(Block, 1), paced(Block, 2), last(Block, 3);
-    EXPECT_TRUE(times.Arrived(backlog.data(), Block, 50000).empty());
-    EXPECT_TRUE(times.Arrived(backlog.data(), Block, 51000).empty()); // 1 ms later
+    TSoundCaptureTimes times(CaptureRate, 1);
+    std::vector<uint8_t> backlog(CaptureBlock, 1), paced(CaptureBlock, 2), last(CaptureBlock, 3);
+    EXPECT_TRUE(times.Arrived(backlog.data(), CaptureBlock, 50000).empty());
+    EXPECT_TRUE(times.Arrived(backlog.data(), CaptureBlock, 51000).empty()); // 1 ms later
     int64_t at = 51000, kept = 2;
     // Blocks waited for: settled once they have come for TDeviceClock::SettleSpanUs.
     for (; at + BlockUs < 61000 + TDeviceClock::SettleSpanUs; ++kept) {
         at += BlockUs;
-        EXPECT_TRUE(times.Arrived(paced.data(), Block, at).empty());
+        EXPECT_TRUE(times.Arrived(paced.data(), CaptureBlock, at).empty());
     }
-    const auto& ready = times.Arrived(last.data(), Block, at + BlockUs);
+    const auto& ready = times.Arrived(last.data(), CaptureBlock, at + BlockUs);
     ASSERT_EQ(ready.size(), 2u);
-    EXPECT_EQ(ready[0].Count, kept * Block);
+    EXPECT_EQ(ready[0].Count, kept * CaptureBlock);
     EXPECT_EQ(ready[0].Data[0], 1);
-    EXPECT_EQ(ready[0].Data[kept * Block - 1], 2);
+    EXPECT_EQ(ready[0].Data[kept * CaptureBlock - 1], 2);
     EXPECT_EQ(ready[1].Data, last.data());
     // By the settled clock what was kept ends one block before the last one.
     EXPECT_EQ(ready[1].CapturedEndUs - ready[0].CapturedEndUs, BlockUs);
-    EXPECT_EQ(times.Arrived(last.data(), Block, at + 2 * BlockUs).size(), 1u);
+    EXPECT_EQ(times.Arrived(last.data(), CaptureBlock, at + 2 * BlockUs).size(), 1u);
 }

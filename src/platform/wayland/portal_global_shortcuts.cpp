@@ -12,7 +12,7 @@
 namespace {
 
 const QString ShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-constexpr int CallTimeoutMs = 5000;
+constexpr int ShortcutsCallTimeoutMs = 5000;
 
 // One (sa{sv}) entry of BindShortcuts: the id and its description and preferred trigger.
 struct TPortalShortcut {
@@ -72,7 +72,7 @@ bool TPortalGlobalShortcuts::Offered(const QDBusConnection& bus) {
         PortalService, PortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get.setArguments({ShortcutsInterface, QStringLiteral("version")});
-    const QDBusMessage reply = bus.call(get, QDBus::Block, CallTimeoutMs);
+    const QDBusMessage reply = bus.call(get, QDBus::Block, ShortcutsCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt() > 0;
 }
@@ -92,7 +92,7 @@ bool TPortalGlobalShortcuts::Request(const QString& method, QVariantList argumen
         QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, method);
     call.setArguments(arguments);
     // The call itself returns at once; only the Response waits for the user.
-    const QDBusMessage reply = FBus.call(call, QDBus::Block, CallTimeoutMs);
+    const QDBusMessage reply = FBus.call(call, QDBus::Block, ShortcutsCallTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     FBus.disconnect(PortalService, path, PortalRequestInterface, QStringLiteral("Response"), this,

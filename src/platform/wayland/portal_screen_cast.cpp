@@ -23,7 +23,7 @@ namespace {
 const QString ScreenCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
 const QString SessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
-constexpr int CallTimeoutMs = 30000;
+constexpr int ScreenCastCallTimeoutMs = 30000;
 // The user may take a while to choose in the desktop's dialog.
 constexpr int ChoiceTimeoutMs = 10 * 60 * 1000;
 
@@ -36,7 +36,7 @@ QVariant PortalProperty(const QDBusConnection& bus, const QString& name) {
         PortalService, PortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get.setArguments({ScreenCastInterface, name});
-    const QDBusMessage reply = bus.call(get, QDBus::Block, CallTimeoutMs);
+    const QDBusMessage reply = bus.call(get, QDBus::Block, ScreenCastCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -186,7 +186,7 @@ struct TPortalScreenCast::TImpl {
         QDBusMessage call =
             QDBusMessage::createMethodCall(PortalService, PortalPath, ScreenCastInterface, method);
         call.setArguments(arguments);
-        const QDBusMessage reply = Bus.call(call, QDBus::Block, CallTimeoutMs);
+        const QDBusMessage reply = Bus.call(call, QDBus::Block, ScreenCastCallTimeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage) {
             subscribe(path, false);
             error = QStringLiteral("The desktop's screen-cast portal cannot be used (%1): %2")
@@ -312,8 +312,8 @@ bool TPortalScreenCast::Open(const TOptions& options, QString& error) {
     TPortalResponses::TResponse response;
     QVariantMap createOptions;
     createOptions.insert(QStringLiteral("session_handle_token"), NewPortalToken());
-    if (!d.Request(QStringLiteral("CreateSession"), {}, createOptions, CallTimeoutMs, response,
-                   error))
+    if (!d.Request(QStringLiteral("CreateSession"), {}, createOptions, ScreenCastCallTimeoutMs,
+                   response, error))
         return false;
     const QVariant handle = response.Results.value(QStringLiteral("session_handle"));
     d.SessionHandle = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
@@ -373,7 +373,7 @@ bool TPortalScreenCast::Open(const TOptions& options, QString& error) {
     QDBusMessage open = QDBusMessage::createMethodCall(
         PortalService, PortalPath, ScreenCastInterface, QStringLiteral("OpenPipeWireRemote"));
     open.setArguments({session, QVariantMap()});
-    const QDBusMessage reply = d.Bus.call(open, QDBus::Block, CallTimeoutMs);
+    const QDBusMessage reply = d.Bus.call(open, QDBus::Block, ScreenCastCallTimeoutMs);
     const QDBusUnixFileDescriptor fd = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
     if (reply.type() != QDBusMessage::ReplyMessage || !fd.isValid()) {
         error = QStringLiteral("The desktop's screen-cast portal gave no PipeWire connection: %1")
