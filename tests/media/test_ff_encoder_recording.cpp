@@ -125,6 +125,8 @@ TEST_F(Recording, ProgressAndPause) {
     TFFEncoder encoder;
     encoder.TriggerEventInMainThread = false;
     TEventLog log(encoder);
+    QElapsedTimer sinceLog; // the progress entries' clock
+    sinceLog.start();
     ASSERT_EQ(encoder.AddTask(source.Adapter.IdText(), FrameInputOptions("15/1", 320, 240)), 0);
     ASSERT_GE(encoder.AddInput(0, Wav, TInputOptions()), 0);
     ASSERT_GE(
@@ -136,12 +138,14 @@ TEST_F(Recording, ProgressAndPause) {
     std::this_thread::sleep_for(1600ms);
     encoder.Pause();
     const int64_t pausedAtMs = wall.elapsed();
+    const int64_t pausedAtLogMs = sinceLog.elapsed();
     EXPECT_TRUE(encoder.Paused());
     std::this_thread::sleep_for(200ms);
     const int64_t framesAtPause = source.Frames;
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(source.Frames, framesAtPause); // nothing is requested while paused
     const int64_t resumedAtMs = wall.elapsed();
+    const int64_t resumedAtLogMs = sinceLog.elapsed();
     encoder.Resume();
     std::this_thread::sleep_for(1400ms);
     encoder.Stop(true);
@@ -161,7 +165,8 @@ TEST_F(Recording, ProgressAndPause) {
         EXPECT_GE(cur.Info.CurrentSize, prev.Info.CurrentSize);
         EXPECT_GE(cur.Info.CurrentDuration, prev.Info.CurrentDuration);
         const int64_t gap = cur.AtMs - prev.AtMs;
-        const bool acrossPause = prev.AtMs < 1800 && cur.AtMs > 3200;
+        // On a busy machine the pause begins later than planned: taken from the clock.
+        const bool acrossPause = prev.AtMs < resumedAtLogMs + 50 && cur.AtMs > pausedAtLogMs - 50;
         if (!acrossPause && i + 1 < progress.size()) { // the last one comes when the file closes
             EXPECT_NEAR(gap, 500, 150) << "event " << i;
         }
