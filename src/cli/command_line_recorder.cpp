@@ -96,6 +96,8 @@ bool TCommandLineRecorder::BuildRequest(const TRecordArguments& a, TRecordingReq
     }
     // The settings dialog is not there to change them: the watermarks stay as loaded.
     request.WatermarkSource = nullptr;
+    // No window of ours is on the screen: the recording starts with the command.
+    request.FirstPictureAtStart = true;
 
     switch (a.RecordMode) {
     case TRecordMode::Area: {

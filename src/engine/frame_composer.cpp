@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 TFrameComposer::TFrameComposer(std::unique_ptr<IScreenGrabber> grabber,
                                std::unique_ptr<IWindowQueries> windows,
@@ -59,10 +60,24 @@ void TFrameComposer::FillOutside(const TCanvasView& canvas, const TScreenRect& k
     }
 }
 
+void TFrameComposer::GrabAhead() {
+    FollowWindow();
+    const TCaptureGeometry& g = FGeometry;
+    TAhead ahead;
+    if (FGrabber) {
+        ahead.Grabbed = FGrabber->Grab({g.CaptureLeft, g.CaptureTop, g.CaptureWidth, g.CaptureHeight},
+                                       ahead.Image);
+        ahead.Cursor = FCaptureCursor && FGrabber->GrabCursor(FCursor);
+    }
+    FAhead = ahead;
+}
+
 void TFrameComposer::ComposeFrame(const TCanvasView& canvas) {
+    const std::optional<TAhead> ahead = std::exchange(FAhead, std::nullopt);
     if (!canvas.Data || canvas.Width <= 0 || canvas.Height <= 0)
         return;
-    FollowWindow();
+    if (!ahead)
+        FollowWindow();
 
     const TCaptureGeometry& g = FGeometry;
     TScreenRect picture{g.DrawLeft, g.DrawTop, g.DrawWidth, g.DrawHeight};
@@ -70,22 +85,22 @@ void TFrameComposer::ComposeFrame(const TCanvasView& canvas) {
                       picture.Height > 0 && int64_t(picture.Left) + picture.Width <= canvas.Width &&
                       int64_t(picture.Top) + picture.Height <= canvas.Height;
     TGrabbedImage image;
-    const bool drawn =
+    const bool grabbed =
         fits && FGrabber &&
-        FGrabber->Grab({g.CaptureLeft, g.CaptureTop, g.CaptureWidth, g.CaptureHeight}, image) &&
-        FScaler.Draw(image, canvas, picture);
+        (ahead ? (image = ahead->Image, ahead->Grabbed)
+               : FGrabber->Grab({g.CaptureLeft, g.CaptureTop, g.CaptureWidth, g.CaptureHeight},
+                                image));
+    const bool drawn = grabbed && FScaler.Draw(image, canvas, picture);
     // Only what the picture does not cover needs clearing.
     FillOutside(canvas, drawn ? picture : TScreenRect{});
 
-    if (FCaptureCursor && FGrabber)
+    if (FCaptureCursor && FGrabber && (ahead ? ahead->Cursor : FGrabber->GrabCursor(FCursor)))
         PaintCursor(canvas);
     for (const TOverlayStep& step : FOverlaySteps)
         step(canvas, picture);
 }
 
 void TFrameComposer::PaintCursor(const TCanvasView& canvas) {
-    if (!FGrabber->GrabCursor(FCursor))
-        return;
     const TCaptureGeometry& g = FGeometry;
     if (g.CaptureWidth <= 0 || g.CaptureHeight <= 0)
         return;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Paints one frame of a screen recording: black, the grabbed capture rectangle at the picture
@@ -36,6 +37,11 @@ public:
     void SetWindowGoneHandler(TWindowGoneHandler handler);
     void AddOverlayStep(TOverlayStep step);
 
+    // Any thread, before the first frame: grabs the first frame's picture and cursor now, at
+    // the recording's start, while the encoder is still being set up. The first ComposeFrame
+    // paints them instead of grabbing.
+    void GrabAhead();
+
     // Encoder thread: paints the whole canvas (normally FrameWidth by FrameHeight; a picture
     // rectangle that does not fit a smaller canvas is left black).
     void ComposeFrame(const TCanvasView& canvas);
@@ -47,7 +53,7 @@ public:
 private:
     void FollowWindow();
     void FillOutside(const TCanvasView& canvas, const TScreenRect& keep);
-    void PaintCursor(const TCanvasView& canvas);
+    void PaintCursor(const TCanvasView& canvas); // FCursor, as last read
 
     std::unique_ptr<IScreenGrabber> FGrabber;
     std::unique_ptr<IWindowQueries> FWindows; // for the followed window
@@ -61,4 +67,11 @@ private:
     TPictureScaler FScaler;
     TCursorPainter FCursorPainter;
     TCursorImage FCursor;
+    // What GrabAhead took; the image stays valid until the grabber's next Grab.
+    struct TAhead {
+        bool Grabbed = false;
+        TGrabbedImage Image;
+        bool Cursor = false; // FCursor holds it
+    };
+    std::optional<TAhead> FAhead;
 };

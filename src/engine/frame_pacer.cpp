@@ -13,7 +13,8 @@ TFramePacer::TFramePacer(int framesPerSecond, bool frameLogEnabled,
 
 bool TFramePacer::FrameIsDue(int64_t frameNumber) {
     if (frameNumber <= 1) {
-        FFirstFrameTime = FClock->NowUs();
+        // Grabbed ahead at the marked start, or now.
+        FFirstFrameTime = FClock->MarkedStartUs().value_or(FClock->NowUs());
         return true;
     }
     const double elapsedMs = double(FClock->NowUs() - FFirstFrameTime) / 1000.0;

@@ -347,6 +347,45 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         return d.Fail(screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed,
                       d.FFEncoder.LastErrMsg());
 
+    // The frame handler's parts for this recording.
+    if (screen) {
+        d.Pacer = std::make_unique<TFramePacer>(r.FrameRate, d.FrameLogEnabled, d.Clock);
+        // The screen read directly, not a screen cast: a cast's stream is the window itself (the
+        // portal ends it, not a lookup), and its pictures come when the desktop sends them.
+        const bool direct = grabber && !grabber->IsScreenCast();
+        d.Composer = std::make_unique<TFrameComposer>(std::move(grabber), std::move(windows),
+                                                      d.Geometry, r.CursorCapture);
+        d.Composer->SetCaptureMovedHandler([&d](int captureLeft, int captureTop) {
+            d.Raise([&d, left = captureLeft - 2, top = captureTop - 2] {
+                if (d.Owner.OnBorderMove)
+                    d.Owner.OnBorderMove(left, top);
+            });
+        });
+        if (direct)
+            d.Composer->SetWindowGoneHandler([&d] {
+                d.Raise([&d] {
+                    if (d.Owner.OnFollowedWindowGone)
+                        d.Owner.OnFollowedWindowGone();
+                });
+            });
+        TWatermarkPainter::TSource source = r.WatermarkSource;
+        if (!source)
+            source = [fixed = r.Watermark] { return fixed; };
+        auto painter = std::make_shared<TWatermarkPainter>(WatermarkBmp(), hasTextWatermark,
+                                                           std::move(source), textExtent);
+        if (painter->HasWork())
+            d.Composer->AddOverlayStep(
+                [painter](const TCanvasView& canvas, const TScreenRect& picture) {
+                    painter->Paint(canvas, picture);
+                });
+        // Grabbed before the inputs and the file are opened: they take tens of milliseconds,
+        // more on a busy machine, and the recording starts here.
+        if (r.FirstPictureAtStart && direct) {
+            d.Clock->MarkStart();
+            d.Composer->GrabAhead();
+        }
+    }
+
     int task = -1;
     if (!d.AddInputs(task))
         return false;
@@ -367,38 +406,6 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         QString noteError; // without a note the recording still goes on
         d.SetNote(TRecordingNote::Create(
             RecordingNotesFolder(), QFileInfo(r.OutputFileName).absoluteFilePath(), noteError));
-    }
-
-    // The frame handler's parts for this recording.
-    if (screen) {
-        d.Pacer = std::make_unique<TFramePacer>(r.FrameRate, d.FrameLogEnabled, d.Clock);
-        // A screen cast's stream is the window itself: the portal ends it, not a lookup.
-        const bool watchesWindow = grabber && !grabber->IsScreenCast();
-        d.Composer = std::make_unique<TFrameComposer>(std::move(grabber), std::move(windows),
-                                                      d.Geometry, r.CursorCapture);
-        d.Composer->SetCaptureMovedHandler([&d](int captureLeft, int captureTop) {
-            d.Raise([&d, left = captureLeft - 2, top = captureTop - 2] {
-                if (d.Owner.OnBorderMove)
-                    d.Owner.OnBorderMove(left, top);
-            });
-        });
-        if (watchesWindow)
-            d.Composer->SetWindowGoneHandler([&d] {
-                d.Raise([&d] {
-                    if (d.Owner.OnFollowedWindowGone)
-                        d.Owner.OnFollowedWindowGone();
-                });
-            });
-        TWatermarkPainter::TSource source = r.WatermarkSource;
-        if (!source)
-            source = [fixed = r.Watermark] { return fixed; };
-        auto painter = std::make_shared<TWatermarkPainter>(WatermarkBmp(), hasTextWatermark,
-                                                           std::move(source), textExtent);
-        if (painter->HasWork())
-            d.Composer->AddOverlayStep(
-                [painter](const TCanvasView& canvas, const TScreenRect& picture) {
-                    painter->Paint(canvas, picture);
-                });
     }
 
     d.PauseFlag.Set(0);

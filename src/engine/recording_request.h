@@ -40,6 +40,11 @@ struct TRecordingRequest {
     QString CameraDevice;
     TRecordLimits Limits;
     bool CursorCapture = false;
+    // A screen recording's first picture is grabbed as the start begins, before the sound
+    // inputs and the file are opened, so that the recording starts at the start command.
+    // Only where nothing of ours has to leave the screen first: a window hidden just before
+    // may still be on it.
+    bool FirstPictureAtStart = false;
     // The watermark fields and font when the recording starts: whether each watermark is drawn
     // and the image are fixed by these.
     TWatermarkSettings Watermark;

@@ -68,7 +68,7 @@ QString TFrameInputDevice::Name() const {
 
 void TFrameInputDevice::Begin(TTaskControl& AControl, int64_t) {
     FControl = &AControl;
-    FClockStartUs = AControl.RecordingTimeUs();
+    FClockStartUs = AControl.StartTimeUs();
 }
 
 int64_t TFrameInputDevice::NextDueUs() const {

@@ -12,7 +12,7 @@ int TLiveSink::AddStream(AVMediaType AType, size_t AMaxQueued, bool ADropOldest)
 
 void TLiveSink::Begin(TTaskControl& AControl) {
     FControl = &AControl;
-    FClockStartUs = AControl.RecordingTimeUs();
+    FClockStartUs = AControl.StartTimeUs();
 }
 
 void TLiveSink::StartStream(int AStream) {

@@ -21,7 +21,7 @@ public:
     struct TItem {
         int Stream = -1;
         TAvFramePtr Frame;
-        int64_t TimeUs = 0; // recording-clock time since Begin
+        int64_t TimeUs = 0; // recording-clock time since the start
         int64_t DurationUs = 0;
     };
 
@@ -31,12 +31,13 @@ public:
     // silently).
     int AddStream(AVMediaType AType, size_t AMaxQueued, bool ADropOldest);
 
-    // Worker thread, once: the clock the items are stamped with starts now. Then the streams
-    // that are captured are started.
+    // Worker thread, once: the clock the items are stamped with starts now, or at the start
+    // marked on the recording's clock (TTaskControl::StartTimeUs). Then the streams that are
+    // captured are started.
     void Begin(TTaskControl& AControl);
     void StartStream(int AStream);
 
-    // Capture threads (after Begin). Recording-clock time since Begin: paused time does not
+    // Capture threads (after Begin). Recording-clock time since the start: paused time does not
     // count.
     int64_t ClockUs() const;
     bool Paused() const;

@@ -1,5 +1,7 @@
 #include "media/task_control.h"
 
+#include <algorithm>
+
 namespace {
 
 int64_t SteadyClockUs() {
@@ -36,6 +38,18 @@ void TRecordingClock::SetPaused(bool APaused) {
 bool TRecordingClock::Paused() const {
     std::lock_guard lock(FMutex);
     return FPauseStart >= 0;
+}
+
+void TRecordingClock::MarkStart() {
+    const int64_t now = NowUs();
+    std::lock_guard lock(FMutex);
+    if (!FStartUs)
+        FStartUs = now;
+}
+
+std::optional<int64_t> TRecordingClock::MarkedStartUs() const {
+    std::lock_guard lock(FMutex);
+    return FStartUs;
 }
 
 TTaskControl::TClockOffer::TClockOffer(std::shared_ptr<TRecordingClock> AClock)
@@ -92,6 +106,11 @@ int64_t TTaskControl::RecordingTimeLocked() const {
 int64_t TTaskControl::RecordingTimeUs() const {
     std::lock_guard lock(FMutex);
     return RecordingTimeLocked();
+}
+
+int64_t TTaskControl::StartTimeUs() const {
+    const std::optional<int64_t> marked = FClock->MarkedStartUs();
+    return marked ? std::min<int64_t>(0, *marked - FOriginUs) : RecordingTimeUs();
 }
 
 bool TTaskControl::WaitWhilePaused() {

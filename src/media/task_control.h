@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // The pause-aware clock of one recording: microseconds of a monotonic clock less the time spent
 // paused. Its encoder's tasks and the pacing of its frames read the same instance, so a pause
@@ -22,10 +23,17 @@ public:
     // Repeated calls with the same value have no effect.
     void SetPaused(bool APaused);
     bool Paused() const;
+    // Marks now as the recording's start: its first picture was grabbed at this instant,
+    // before the encoder and its inputs were set up, and the tasks count their time from here.
+    // The first mark stays.
+    void MarkStart();
+    // The marked start, on NowUs's scale; empty when none was marked.
+    std::optional<int64_t> MarkedStartUs() const;
 
 private:
     TSource FSource;
     mutable std::mutex FMutex;
+    std::optional<int64_t> FStartUs;
     int64_t FPausedTotal = 0;
     int64_t FPauseStart = -1; // source time of the pause in progress; -1 while running
 };
@@ -62,6 +70,9 @@ public:
     const std::shared_ptr<TRecordingClock>& Clock() const { return FClock; }
     // Microseconds of unpaused time since the control was made.
     int64_t RecordingTimeUs() const;
+    // The recording time a task's real-time inputs count from: the clock's marked start (before
+    // the control was made, so not above 0), or now.
+    int64_t StartTimeUs() const;
 
     // Blocks while paused. False when a stop was requested.
     bool WaitWhilePaused();

@@ -16,6 +16,7 @@ class TFakeGrabber : public IScreenGrabber {
 public:
     std::optional<TCursorImage> Cursor;
     std::vector<TScreenRect> Grabs;
+    uint8_t Red = 129; // the screen's red, which a test may change between grabs
 
     QSize ScreenSize() override { return {1920, 1080}; }
     bool Grab(const TScreenRect& rect, TGrabbedImage& image) override {
@@ -26,7 +27,8 @@ public:
                 const int sx = rect.Left + x, sy = rect.Top + y;
                 if (sx < 0 || sy < 0 || sx >= 1920 || sy >= 1080)
                     continue;
-                const TBgr c = ScreenColour(sx, sy);
+                TBgr c = ScreenColour(sx, sy);
+                c[2] = Red;
                 std::copy(c.begin(), c.end(), &FBytes[(size_t(y) * rect.Width + x) * 4]);
             }
         image = {FBytes.data(), rect.Width, rect.Height, rect.Width * 4};
@@ -233,4 +235,29 @@ TEST(FrameComposer, BlackFrameWithoutAGrabberOrAPictureThatDoesNotFit) {
     composer.ComposeFrame(small.Canvas());
     EXPECT_EQ(small.At(99, 99), Black);
     EXPECT_TRUE(small.PaddingIntact());
+}
+
+// The first frame shows the screen and the pointer as they were when grabbed ahead, although
+// both have changed by the time it is composed; the frames after it are grabbed as usual.
+TEST(FrameComposer, GrabbedAheadPictureAndCursorMakeTheFirstFrameOnly) {
+    auto owned = std::make_unique<TFakeGrabber>();
+    TFakeGrabber& grabber = *owned;
+    grabber.Cursor = WhiteCursor(12, 13);
+    TFrameComposer composer(std::move(owned), nullptr,
+                            Geometry({0, 0, 100, 100}, 100, 100, {0, 0, 100, 100}), true);
+    composer.GrabAhead();
+    grabber.Red = 200;
+    grabber.Cursor = WhiteCursor(62, 63);
+
+    TCanvasBuffer first(100, 100);
+    composer.ComposeFrame(first.Canvas());
+    EXPECT_EQ(grabber.Grabs.size(), 1u);
+    EXPECT_EQ(first.At(50, 50), (TBgr{uint8_t(50 / 8), uint8_t(50 / 8), 129}));
+    EXPECT_EQ(BoxOf(first, White), (TScreenRect{10, 10, 8, 8}));
+
+    TCanvasBuffer second(100, 100);
+    composer.ComposeFrame(second.Canvas());
+    EXPECT_EQ(grabber.Grabs.size(), 2u);
+    EXPECT_EQ(second.At(50, 50)[2], 200);
+    EXPECT_EQ(BoxOf(second, White), (TScreenRect{60, 60, 8, 8}));
 }

@@ -76,6 +76,10 @@ public:
           FColour(colour) {
         setGeometry(geometry);
     }
+    void SetColour(const QColor& colour) {
+        FColour = colour;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), FColour); }
@@ -545,6 +549,37 @@ TEST_F(RecordingJob, RecordsWithoutTheMp3Parts) {
         EXPECT_EQ(job.LastError().Code, 0);
         EXPECT_GE(CountVideoFrames(file), 7);
     }
+}
+
+// Asked to, the job grabs the first picture as the start begins, before it opens the file:
+// what the screen shows once Start has returned is in the frames after it.
+TEST_F(RecordingJob, TheFirstPictureIsTheScreenAtTheStart) {
+    const QRect area(200, 200, 320, 240);
+    const QColor before(200, 40, 40), after(40, 40, 200);
+    TSolidWindow window(area, before);
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return ScreenShows(*FProbe, 360, 320, before); }));
+    SetArea(area);
+    FRequest.FirstPictureAtStart = true;
+    const QString file = OutputFile("first.mp4");
+    FRequest.VideoType = "MP4";
+
+    TRecordingJob job;
+    TJobEvents events(job);
+    ASSERT_TRUE(job.Start(FRequest)) << job.LastError().Text.toStdString();
+    window.SetColour(after);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenShows(*FProbe, 360, 320, after); }));
+    QTest::qWait(1000);
+    job.Stop(true);
+    EXPECT_FALSE(events.Final.Exception) << events.Final.ExceptionMsg.toStdString();
+
+    const TCaptureGeometry& g = job.Geometry();
+    TDecodedVideo frames(file, g.FrameWidth, g.FrameHeight);
+    const int x = g.DrawLeft + g.DrawWidth / 2, y = g.DrawTop + g.DrawHeight / 2;
+    ASSERT_GE(frames.Frames(), 8);
+    EXPECT_TRUE(Near(frames.At(0, x, y), Bgr(before), 14)) << Text(frames.At(0, x, y));
+    const int last = frames.Frames() - 1;
+    EXPECT_TRUE(Near(frames.At(last, x, y), Bgr(after), 14)) << Text(frames.At(last, x, y));
 }
 
 // A start asked for while recording is refused, and the recording goes on grabbing the
