@@ -10,6 +10,8 @@
 // summary on standard error: flashes made, how late they reached the X server (the XSync after
 // the fill returned), the sound's latency (written sample to the sink's output), and beeps
 // that could not be placed in time. Exit status 1 when it could not run.
+// AV_REFERENCE_BUFFER_MS (default 20) is the buffer asked of the sound server: a longer one
+// raises the sink's latency, and with it how far a monitor of the sink hears ahead.
 //
 // Each beep is placed by sample position: when the block holding a beep's instant is written,
 // its first sample's playing time is now + (its stream time - the stream time playing now),
@@ -39,9 +41,15 @@ constexpr double BeepHz = 1000;
 constexpr double BeepSeconds = 0.1;
 constexpr double FlashSeconds = 0.2;
 constexpr double BeepLevel = 0.5;
-// The sound server is asked for a buffer this long: the shorter, the truer the estimate of when
-// a written sample plays.
-constexpr pa_usec_t TargetBufferUs = 20000;
+// The sound server is asked for a buffer this long by default: the shorter, the truer the
+// estimate of when a written sample plays.
+constexpr pa_usec_t DefaultBufferUs = 20000;
+
+pa_usec_t TargetBufferUs() {
+    const char* ms = std::getenv("AV_REFERENCE_BUFFER_MS");
+    const double value = ms ? std::atof(ms) : 0;
+    return value > 0 ? pa_usec_t(value * 1000) : DefaultBufferUs;
+}
 
 std::atomic<bool> GStop{false};
 
@@ -169,8 +177,8 @@ bool OpenSound(TSound& s) {
     pa_stream_set_write_callback(s.Stream, Write, &s);
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
-    attr.tlength = uint32_t(pa_usec_to_bytes(TargetBufferUs, &spec));
-    attr.minreq = uint32_t(pa_usec_to_bytes(TargetBufferUs / 4, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(TargetBufferUs(), &spec));
+    attr.minreq = uint32_t(pa_usec_to_bytes(TargetBufferUs() / 4, &spec));
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING |
                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     bool ok = pa_stream_connect_playback(s.Stream, s.Sink, &attr, flags, nullptr, nullptr) == 0;

@@ -18,7 +18,8 @@
 # Usage: bench/av_absolute/run.sh   (BUILD_DIR=build DURATION=20 SIZE=1920x1080 FORMATS="WMV
 #   MP4 MOV FLV" LOADS="idle busy" TWO_INPUT_FORMATS="MP4 WMV" CODEC=classic to change;
 #   TWO_INPUT_FORMATS="" leaves the two-input part out; CODEC=h264 records MP4, MOV and FLV
-#   with H.264)
+#   with H.264; REFERENCE_BUFFER_MS=20 is the reference's sound buffer: a longer one raises the
+#   sink's latency, which the recorders must take into account for its monitor)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -29,6 +30,7 @@ loads=${LOADS:-idle busy}
 two_formats=${TWO_INPUT_FORMATS-MP4 WMV}
 codec=${CODEC:-classic}
 period_ms=1024.7
+export AV_REFERENCE_BUFFER_MS=${REFERENCE_BUFFER_MS:-20}
 rate=25
 tools=$build/bench/av_absolute
 cmake --build "$build" --target marowen-record av_reference av_offsets started_at >/dev/null
@@ -164,8 +166,8 @@ stop_load() {
   busy=()
 }
 declare -A offset
-printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores, marowen video codec %s; Xvfb and the sound server at real-time priority: %s\n' \
-  "$duration" "$size" "$rate" "$(nproc)" "$codec" "$servers_rt"
+printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores, marowen video codec %s; Xvfb and the sound server at real-time priority: %s; the reference asks for a %s ms sound buffer\n' \
+  "$duration" "$size" "$rate" "$(nproc)" "$codec" "$servers_rt" "$AV_REFERENCE_BUFFER_MS"
 printf '%-5s %-8s %-4s %6s %9s %12s %9s %12s %11s %s\n' load recorder fmt pairs "offset ms" \
   "first shift" "drift ms" "1st beep s" "start ms" "|offset| / ffmpeg's"
 for load in $loads; do

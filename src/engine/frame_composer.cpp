@@ -65,8 +65,8 @@ void TFrameComposer::GrabAhead() {
     const TCaptureGeometry& g = FGeometry;
     TAhead ahead;
     if (FGrabber) {
-        ahead.Grabbed = FGrabber->Grab({g.CaptureLeft, g.CaptureTop, g.CaptureWidth, g.CaptureHeight},
-                                       ahead.Image);
+        ahead.Grabbed = FGrabber->Grab(
+            {g.CaptureLeft, g.CaptureTop, g.CaptureWidth, g.CaptureHeight}, ahead.Image);
         ahead.Cursor = FCaptureCursor && FGrabber->GrabCursor(FCursor);
     }
     FAhead = ahead;

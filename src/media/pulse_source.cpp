@@ -15,6 +15,8 @@ constexpr pa_usec_t FragmentUs = 40000;
 // Sound that is later than this is given up for silence (see KeepUp), down to FillLagUs.
 constexpr int64_t MaxLagUs = 500000;
 constexpr int64_t FillLagUs = 400000;
+// A monitor's lead beyond this is not believed: the sink would have to buffer that long.
+constexpr pa_usec_t MaxMonitorLeadUs = 500000;
 
 int64_t SteadyUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -123,6 +125,7 @@ std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const Q
         return nullptr;
     }
 
+    source->FHeardLaterUs = source->MonitorLeadUs(deadline);
     source->FCaptureTimes =
         std::make_unique<TSoundCaptureTimes>(ASpec.Rate, int(source->FFrameBytes));
     source->FAligner = std::make_unique<TAudioClockAligner>(format, ASpec.Rate, ASpec.Channels);
@@ -144,6 +147,51 @@ TPulseSource::~TPulseSource() {
     }
     if (FLoop)
         pa_mainloop_free(FLoop);
+}
+
+int64_t TPulseSource::MonitorLeadUs(TClock::time_point ADeadline) {
+    // The lead is fixed at the start, as the device clock's base is: the sound's timeline is
+    // continuous, so a later change of the sink's latency moves when blocks arrive, not when
+    // their samples are heard.
+    struct TAnswer {
+        bool Done = false;
+        uint32_t Index = PA_INVALID_INDEX;
+        pa_usec_t Latency = 0;
+    } answer;
+    auto ask = [&](pa_operation* AOperation) {
+        if (!AOperation)
+            return false;
+        const bool answered = Iterate([&] { return answer.Done; }, ADeadline);
+        pa_operation_cancel(AOperation);
+        pa_operation_unref(AOperation);
+        return answered;
+    };
+    if (!ask(pa_context_get_source_info_by_index(
+            FContext, pa_stream_get_device_index(FPaStream),
+            [](pa_context*, const pa_source_info* AInfo, int, void* AUser) {
+                auto* a = static_cast<TAnswer*>(AUser);
+                if (AInfo)
+                    a->Index = AInfo->monitor_of_sink;
+                else
+                    a->Done = true; // the end of the list, or a failure
+            },
+            &answer)) ||
+        answer.Index == PA_INVALID_INDEX)
+        return 0;
+    answer.Done = false;
+    if (!ask(pa_context_get_sink_info_by_index(
+            FContext, answer.Index,
+            [](pa_context*, const pa_sink_info* AInfo, int, void* AUser) {
+                auto* a = static_cast<TAnswer*>(AUser);
+                if (AInfo)
+                    a->Latency =
+                        AInfo->configured_latency ? AInfo->configured_latency : AInfo->latency;
+                else
+                    a->Done = true;
+            },
+            &answer)))
+        return 0;
+    return int64_t(std::min<pa_usec_t>(answer.Latency, MaxMonitorLeadUs));
 }
 
 QString TPulseSource::ServerReason() const {
@@ -268,7 +316,8 @@ void TPulseSource::OnReadable() {
         const int64_t nowUs = SteadyUs();
         const int count = int(FBuffer.size() / FFrameBytes);
         for (const auto& block : FCaptureTimes->Arrived(FBuffer.data(), count, nowUs))
-            Deliver(block.Data, block.Count, std::max<int64_t>(0, nowUs - block.CapturedEndUs));
+            Deliver(block.Data, block.Count,
+                    std::max<int64_t>(0, nowUs - block.CapturedEndUs) - FHeardLaterUs);
     }
 }
 

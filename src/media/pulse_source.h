@@ -20,7 +20,9 @@
 // recording clock and keeps it there with a TAudioClockAligner; it drops what arrives while
 // the task is paused, and replaces the sound by silence while the pause flag is non-zero.
 // Capture times come from the device's sample count (TSoundCaptureTimes), not from the server's
-// latency figures, which swing widely on a busy machine.
+// latency figures, which swing widely on a busy machine. A sink's monitor hands on what the
+// sink renders, ahead of its playing by the sink's latency: its sound is stamped that much
+// later, at the time it is heard.
 // Sound that is late by more than a fraction of a second is given up for silence, so that a
 // slow device never holds up the pictures. A lost server, a removed source or a source that
 // delivers nothing for StallTimeout ends the input with an error; so does an exception on the
@@ -65,11 +67,15 @@ private:
     // Runs AWork; an exception ends the input with an error instead of leaving the thread.
     template <class TWork> void Guarded(TWork AWork);
     void OnReadable();
-    // ACount samples at AData; ALagUs: how long ago the last of them was captured.
+    // ACount samples at AData; ALagUs: how long ago the last of them was captured, or was
+    // played where a monitor's sound is heard later (negative: it will be, in -ALagUs).
     void Deliver(const uint8_t* AData, int ACount, int64_t ALagUs);
     void KeepUp();
     void Hand();
     QString ServerReason() const;
+    // How far ahead of its playing a monitor source hands on the sink's sound (the sink's
+    // latency as configured now); 0 for other sources, or when the server does not say.
+    int64_t MonitorLeadUs(TClock::time_point ADeadline);
 
     QString FName;
     TInputStream FStream;
@@ -81,6 +87,7 @@ private:
     pa_stream* FPaStream = nullptr;
     std::unique_ptr<TAudioClockAligner> FAligner;
     std::unique_ptr<TSoundCaptureTimes> FCaptureTimes;
+    int64_t FHeardLaterUs = 0; // MonitorLeadUs at the start
 
     // Capture thread.
     TLiveSink* FSink = nullptr;
