@@ -279,7 +279,26 @@ void TAudioStreamEncoder::Push(const TInputFrame& AFrame) {
 void TAudioStreamEncoder::Flush() {
     if (FSwr)
         ConvertIntoFifo(nullptr, 0);
+    // An encoder that keeps nothing back but primes its output (WMA) completes its last samples
+    // only with the frame after them: without it they fade out where the sound should end.
+    const AVCodecContext* enc = FEnc.get();
+    if (FStarted && enc->initial_padding > 0 && !(enc->codec->capabilities & AV_CODEC_CAP_DELAY))
+        AppendSilence(enc->initial_padding);
     Drain(true);
     if (!FMuxer.Failed())
         Encode(nullptr);
+}
+
+void TAudioStreamEncoder::AppendSilence(int ACount) {
+    const AVCodecContext* enc = FEnc.get();
+    uint8_t** silence = nullptr;
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, enc->ch_layout.nb_channels, ACount,
+                                           enc->sample_fmt, 0) < 0)
+        throw std::bad_alloc();
+    av_samples_set_silence(silence, 0, ACount, enc->ch_layout.nb_channels, enc->sample_fmt);
+    const int written = av_audio_fifo_write(FFifo.get(), reinterpret_cast<void**>(silence), ACount);
+    av_freep(&silence[0]);
+    av_freep(&silence);
+    if (written < ACount)
+        throw std::bad_alloc();
 }

@@ -30,6 +30,8 @@ private:
     void ConvertIntoFifo(const uint8_t** AData, int ACount);
     // Encodes whole frames from the FIFO; at the end also the rest (padded where needed).
     void Drain(bool AAtEnd);
+    // ACount samples of silence after the sound in the FIFO.
+    void AppendSilence(int ACount);
 
     int64_t FStartUs; // -ss
     TSwrPtr FSwr;

@@ -136,3 +136,35 @@ TTerminateInfo EncodeFile(const QString& AInput, const QString& AOutput,
         *AProgress = log.Progress();
     return log.Terminates().back();
 }
+
+namespace {
+
+// When a file's decoded sound begins: its first decoded frame's time; -1 without sound.
+double DecodedSoundStartS(const QString& AFile) {
+    QByteArray frames;
+    if (!RunTool("ffprobe",
+                 {"-v", "error", "-select_streams", "a:0", "-read_intervals", "%+#8",
+                  "-show_entries", "frame=best_effort_timestamp_time", "-of", "csv=p=0", AFile},
+                 &frames))
+        return -1;
+    bool timed = false;
+    const double start = frames.trimmed().split('\n').value(0).toDouble(&timed);
+    return timed ? start : -1;
+}
+
+} // namespace
+
+double ToneEndS(const QString& AFile) {
+    constexpr int rate = 44100;
+    const QVector<int16_t> samples = DecodeMono(AFile, rate);
+    int level = 0;
+    for (int16_t s : samples)
+        level = std::max(level, std::abs(int(s)));
+    int last = int(samples.size()) - 1;
+    while (last >= 0 && std::abs(int(samples[last])) * 2 < level)
+        --last;
+    const double start = DecodedSoundStartS(AFile);
+    if (level < 1000 || last < 0 || start < 0)
+        return -1;
+    return start + double(last + 1) / rate;
+}

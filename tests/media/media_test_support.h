@@ -67,3 +67,9 @@ TInputOptions FrameInputOptions(const QString& ARate, int AWidth, int AHeight,
                                 bool ARealTime = true);
 // The output options the recorder builds for WMV, MP4/MOV and FLV (size "WxH", rate "15/1").
 QString RecorderOutputOptions(const QString& AType, const QString& ASize, const QString& ARate);
+
+// Where a tone that goes on to the end of a file stops: the time of its last sample at half its
+// level or more (the level: the loudest sample), counted from where the decoded sound begins
+// (a WMA stream's first packet is stamped a frame early: ASF keeps no edit list to say so, so
+// the stream's start time is not where its sound begins). -1 without sound.
+double ToneEndS(const QString& AFile);

@@ -154,6 +154,7 @@ struct TPicturesAndSound {
     bool Camera;
     QString Audio; // the sound input of the frame input's task
     QString AudioOptions;
+    QString Format = QStringLiteral("MP4");
 };
 
 class LiveInputs : public ::testing::Test {
@@ -197,7 +198,8 @@ protected:
                 << AEncoder.LastErrMsg().toStdString();
         }
         const QString rate = ACase.Camera ? ACameraRate : QStringLiteral("30/1");
-        ASSERT_GE(AEncoder.SetOutput(0, AFile, Output(RecorderOutputOptions("MP4", "320x240", rate))),
+        ASSERT_GE(AEncoder.SetOutput(0, AFile,
+                                     Output(RecorderOutputOptions(ACase.Format, "320x240", rate))),
                   0)
             << AEncoder.LastErrMsg().toStdString();
     }
@@ -362,37 +364,43 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
     }
 }
 
-// Where a tone that still plays stops in a file: the time of its last sample at half its
-// level or more (the level: the loudest sample). -1 without sound.
-double ToneEndS(const QString& AFile) {
-    constexpr int rate = 44100;
-    const QVector<int16_t> samples = DecodeMono(AFile, rate);
-    int level = 0;
-    for (int16_t s : samples)
-        level = std::max(level, std::abs(int(s)));
-    int last = int(samples.size()) - 1;
-    while (last >= 0 && std::abs(int(samples[last])) * 2 < level)
-        --last;
-    if (level < 1000 || last < 0)
+// Where the last picture of a file ends, by its packets: an ASF stream's header gives the
+// file's duration, not the stream's. The frame rate stands in for a packet without a duration.
+double LastPictureEndS(const QString& AFile, double AFrameRate) {
+    QByteArray packets;
+    if (!RunTool("ffprobe",
+                 {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                  "packet=pts_time,duration_time", "-of", "csv=p=0", AFile},
+                 &packets))
         return -1;
-    return Probe(AFile).Stream("audio").value("start_time").toString().toDouble() +
-           double(last + 1) / rate;
+    double end = -1;
+    for (const QByteArray& line : packets.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        bool timed = false, lasting = false;
+        const double pts = fields.value(0).toDouble(&timed);
+        const double duration = fields.value(1).toDouble(&lasting);
+        if (timed)
+            end = std::max(end, pts + (lasting && duration > 0 ? duration : 1 / AFrameRate));
+    }
+    return end;
 }
 
 // A stop comes while sound captured just before it is still on its way from the sound server:
-// that sound is kept, and the sound ends with the pictures, to within a few samples.
+// that sound is kept, and the sound ends with the pictures, to within a few samples. WMA's
+// last samples are whole only with a frame after them.
 TEST_F(LiveInputs, SoundCapturedBeforeTheStopEndsWithThePictures) {
     KeepSinkRunning();
     SetTestCamera("testsrc2=size=320x240:rate=30");
     TPauseFlag flag;
     const TPicturesAndSound cases[] = {
         {"frames and default input", false, "audio=-1", GdiCaptureOptions(flag)},
+        {"frames and default input, WMV", false, "audio=-1", GdiCaptureOptions(flag), "WMV"},
         {"camera with named input", true, "", ""},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        const QString file = File(QStringLiteral("stop%1.mp4").arg(++n));
+        const QString file = File(QStringLiteral("stop%1.%2").arg(++n).arg(c.Format.toLower()));
         TTestFrameSource frames;
         TFFEncoder encoder;
         encoder.TriggerEventInMainThread = false;
@@ -410,8 +418,7 @@ TEST_F(LiveInputs, SoundCapturedBeforeTheStopEndsWithThePictures) {
 
         const double toneEnd = ToneEndS(file);
         ASSERT_GT(toneEnd, 0) << "no tone recorded";
-        const double videoEnd = StreamEnd(Probe(file).Stream("video"));
-        EXPECT_NEAR(toneEnd, videoEnd, 0.005);
+        EXPECT_NEAR(toneEnd, LastPictureEndS(file, 30), 0.005);
     }
 }
 

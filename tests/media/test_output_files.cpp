@@ -25,11 +25,11 @@ void WriteFile(const QString& AFileName, const QByteArray& AData) {
 QByteArray Decoded(const QString& AFileName, const QString& ASelector) {
     QByteArray out;
     const QStringList format = ASelector == "v" ? QStringList{"-fps_mode", "passthrough", "-f",
-                                                              "rawvideo", "-pix_fmt", "yuv420p"}
+                                                              "rawvideo",  "-pix_fmt",    "yuv420p"}
                                                 : QStringList{"-f", "s16le"};
-    if (!RunTool("ffmpeg", QStringList{"-nostdin", "-v", "error", "-i", AFileName, "-map",
-                                       "0:" + ASelector} +
-                               format + QStringList{"-"},
+    if (!RunTool("ffmpeg",
+                 QStringList{"-nostdin", "-v", "error", "-i", AFileName, "-map", "0:" + ASelector} +
+                     format + QStringList{"-"},
                  &out))
         return {};
     return out;
@@ -165,4 +165,36 @@ TEST_F(OutputFiles, ARewriteOfADamagedFileKeepsWhatCameBeforeOnlyWhenToldTo) {
     EXPECT_FALSE(none.Ok);
     EXPECT_EQ(ReadFile(junk), QByteArray(4000, 'x'));
     EXPECT_FALSE(QFile::exists(RewriteTempName(junk)));
+}
+
+// The sound ends where its input ends, whatever part of the encoder's last frame it fills:
+// WMA's last samples are whole only with a frame after them, and fade out without it, by up to
+// a frame (46 ms). Pictures of one second beside it give the file's time of the input's start.
+TEST_F(OutputFiles, SoundEndsWhereItsInputEnds) {
+    constexpr int rate = 44100, wmaFrame = 2048;
+    const struct {
+        const char* name;
+        int samples;
+    } lengths[] = {{"whole frames", 20 * wmaFrame},
+                   {"one sample over", 20 * wmaFrame + 1},
+                   {"half a frame over", 20 * wmaFrame + wmaFrame / 2},
+                   {"one sample short of a frame", 21 * wmaFrame - 1}};
+    for (const auto& length : lengths) {
+        const QString input = File(QStringLiteral("tone%1.mkv").arg(length.samples));
+        ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:d=1", "-f",
+                               "lavfi", "-i", "sine=f=1000:r=44100", "-af",
+                               QStringLiteral("atrim=end_sample=%1").arg(length.samples), "-ac",
+                               "2", "-c:v", "ffv1", "-c:a", "pcm_s16le", input}));
+        for (const char* type : {"WMV", "MP4"}) {
+            SCOPED_TRACE(std::string(length.name) + ", " + type);
+            const QString output =
+                File(QStringLiteral("tone%1.%2").arg(length.samples).arg(QString(type).toLower()));
+            const TTerminateInfo end =
+                Encode(input, output, RecorderOutputOptions(type, "64x48", "25"));
+            ASSERT_FALSE(end.Exception) << end.ExceptionMsg.toStdString();
+            const double start =
+                Probe(output).Stream("video").value("start_time").toString().toDouble();
+            EXPECT_NEAR(ToneEndS(output), start + double(length.samples) / rate, 0.002);
+        }
+    }
 }
