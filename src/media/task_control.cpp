@@ -1,7 +1,5 @@
 #include "media/task_control.h"
 
-#include <algorithm>
-
 namespace {
 
 int64_t SteadyClockUs() {
@@ -67,7 +65,9 @@ TTaskControl::TTaskControl(std::shared_ptr<TRecordingClock> AClock)
     : FClock(AClock ? std::move(AClock) : std::make_shared<TRecordingClock>()) {
     FPaused = FClock->Paused();
     FPausedFlag = FPaused;
-    FOriginUs = FClock->NowUs();
+    // Recording time runs from a start marked before the control was made (the first picture
+    // grabbed then), so that it never goes below 0.
+    FOriginUs = FClock->MarkedStartUs().value_or(FClock->NowUs());
 }
 
 void TTaskControl::RequestStop() {
@@ -109,8 +109,7 @@ int64_t TTaskControl::RecordingTimeUs() const {
 }
 
 int64_t TTaskControl::StartTimeUs() const {
-    const std::optional<int64_t> marked = FClock->MarkedStartUs();
-    return marked ? std::min<int64_t>(0, *marked - FOriginUs) : RecordingTimeUs();
+    return FClock->MarkedStartUs() ? 0 : RecordingTimeUs();
 }
 
 bool TTaskControl::WaitWhilePaused() {

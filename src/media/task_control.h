@@ -68,10 +68,10 @@ public:
     bool Paused() const;
 
     const std::shared_ptr<TRecordingClock>& Clock() const { return FClock; }
-    // Microseconds of unpaused time since the control was made.
+    // Microseconds of unpaused time since the control was made, or since the start marked on
+    // its clock before that.
     int64_t RecordingTimeUs() const;
-    // The recording time a task's real-time inputs count from: the clock's marked start (before
-    // the control was made, so not above 0), or now.
+    // The recording time a task's real-time inputs count from: 0 after a marked start, else now.
     int64_t StartTimeUs() const;
 
     // Blocks while paused. False when a stop was requested.
