@@ -83,6 +83,14 @@ TReadResult TFrameInputDevice::Read(TInputFrame& AFrame, QString& AError) {
         if (FRealTime ? !FControl->WaitForRecordingTime(FClockStartUs + timeUs)
                       : FControl->StopRequested())
             return TReadResult::Stopped;
+        // A frame whose whole interval has gone by (the encoder was busy with its first frames
+        // or the machine with something else) is not grabbed late under its own time: the
+        // picture of now goes to the frame whose interval holds now, and the frames between
+        // repeat the one before, as they stood on the screen. The first frame is the start's.
+        if (FRealTime && FFrameNumber > 0)
+            FFrameNumber = std::max(
+                FFrameNumber, av_rescale_q_rnd(FControl->RecordingTimeUs() - FClockStartUs,
+                                               MicrosecondBase, av_inv_q(FRate), AV_ROUND_DOWN));
     }
     return Grab(AFrame, AError);
 }

@@ -5,7 +5,8 @@
 
 // The "frameinput" device: one video stream whose pictures a TFrameInputAdapter paints into a
 // 24-bit blue-green-red canvas, frame n at (n - 1) / rate; with -re frame n is requested once
-// the recording clock reaches that time.
+// the recording clock reaches that time, and frames whose time has gone by are passed over
+// (the encoder repeats the picture before them).
 class TFrameInputDevice : public TMediaInput {
 public:
     // AFileName is the adapter's id in decimal.

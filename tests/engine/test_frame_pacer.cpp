@@ -45,6 +45,20 @@ TEST(FramePacer, FirstFrameIsNeverSkippedNorLogged) {
     EXPECT_DOUBLE_EQ(pacer.FrameIntervalMs(), 40.0);
 }
 
+// Frames the input passed over, their time gone by, are logged as skipped.
+TEST(FramePacer, FramesPassedOverAreLoggedAsSkipped) {
+    TFakeClock clock;
+    TFramePacer pacer(25, true, clock.Recording);
+    ASSERT_TRUE(pacer.FrameIsDue(1));
+    clock.Now += 130;
+    EXPECT_TRUE(pacer.FrameIsDue(4));
+    const auto& log = pacer.FrameLog();
+    EXPECT_EQ(log[2], char(TFramePacer::Skipped));
+    EXPECT_EQ(log[3], char(TFramePacer::Skipped));
+    EXPECT_EQ(log[4], char(TFramePacer::Grabbed));
+    EXPECT_EQ(log[5], char(TFramePacer::NoMark));
+}
+
 TEST(FramePacer, SlowHandlerSkipsFramesAndMarksThem) {
     TFakeClock clock;
     TFramePacer pacer(25, true, clock.Recording);
@@ -156,25 +170,6 @@ TEST(FramePacer, SharesTheEncodersPauseAwareClock) {
     clock.Now += 100;
     EXPECT_EQ(control->RecordingTimeUs(), 250000);
     EXPECT_TRUE(pacer.FrameIsDue(3)) << "the paused minute is not behind";
-    clock.Now += 1250;
-    EXPECT_FALSE(pacer.FrameIsDue(12)) << "1.5 s after frame 1 frame 12 is behind";
-}
-
-// The first second's frames come late from the start: they are grabbed up to half a second
-// late; later frames only up to an interval.
-TEST(FramePacer, FramesOfTheFirstSecondMayBeHalfASecondLate) {
-    const struct {
-        int64_t frame;
-        int64_t lateMs; // after the frame's time
-        bool due;
-    } cases[] = {{2, 450, true}, {2, 520, false}, {25, 490, true},
-                 {26, 30, true}, {26, 50, false}, {100, 45, false}};
-    for (const auto& c : cases) {
-        TFakeClock clock;
-        TFramePacer pacer(25, false, clock.Recording);
-        const int64_t start = clock.Now;
-        ASSERT_TRUE(pacer.FrameIsDue(1));
-        clock.Now = start + (c.frame - 1) * 40 + c.lateMs;
-        EXPECT_EQ(pacer.FrameIsDue(c.frame), c.due) << c.frame << " at " << c.lateMs << " ms";
-    }
+    clock.Now += 250;
+    EXPECT_FALSE(pacer.FrameIsDue(4)) << "500 ms after frame 1 frame 4 is behind";
 }

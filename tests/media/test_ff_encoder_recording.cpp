@@ -7,7 +7,9 @@
 #include <QThread>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -352,4 +354,52 @@ TEST_F(Recording, StopOnTheMainThreadServesWaitingEvents) {
     EXPECT_GE(hooks, 1);
     EXPECT_EQ(finals, 1);
     EXPECT_TRUE(Probe(Dir->filePath("served.wmv")).Opened);
+}
+
+// A grab that stalls (a busy machine, the encoder's first frames) does not make the next
+// pictures late under their own times: the frames whose time went by meanwhile are passed over
+// (the file repeats the picture before them) and the next one grabbed is the frame of now.
+TEST_F(Recording, FramesWhoseTimeWentByArePassedOver) {
+    const QString file = Dir->filePath("stall.mp4");
+    std::mutex mutex;
+    std::vector<std::pair<int64_t, double>> asked; // frame number, ms after the first
+    QElapsedTimer wall;
+    TFrameInputAdapter adapter;
+    adapter.OnReadFrameCanvas = [&](TFrameInputAdapter&, TFrameCanvas&,
+                                    const TInputFrameInfo& AInfo) {
+        {
+            std::lock_guard lock(mutex);
+            if (asked.empty())
+                wall.start();
+            asked.emplace_back(AInfo.FrameNumber, double(wall.nsecsElapsed()) / 1e6);
+        }
+        if (AInfo.FrameNumber == 5)
+            std::this_thread::sleep_for(350ms);
+        return 0;
+    };
+    TFFEncoder encoder;
+    encoder.TriggerEventInMainThread = false;
+    TEventLog log(encoder);
+    ASSERT_EQ(encoder.AddTask(adapter.IdText(), FrameInputOptions("10/1", 160, 120)), 0);
+    ASSERT_GE(
+        encoder.SetOutput(0, file, OutputOptions(RecorderOutputOptions("MP4", "160x120", "10/1"))),
+        0);
+    ASSERT_GE(encoder.Start(10), 0);
+    std::this_thread::sleep_for(1500ms);
+    encoder.Stop(true);
+    ASSERT_EQ(log.Terminates().size(), 2u);
+    EXPECT_FALSE(log.Terminates()[1].Exception);
+
+    std::lock_guard lock(mutex);
+    ASSERT_GE(asked.size(), 8u);
+    bool passedOver = false;
+    for (size_t i = 1; i < asked.size(); ++i) {
+        const auto [frame, atMs] = asked[i];
+        passedOver = passedOver || frame > asked[i - 1].first + 1;
+        // Asked for within its own interval (and a little for a loaded machine).
+        EXPECT_LT(atMs - double(frame - 1) * 100, 100 + 40) << "frame " << frame;
+    }
+    EXPECT_TRUE(passedOver) << "the frames of the stall were passed over";
+    // The file still has a picture for every tenth of a second.
+    EXPECT_NEAR(CountVideoFrames(file), 10 * Probe(file).Duration(), 1.5);
 }
