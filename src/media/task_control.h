@@ -105,5 +105,5 @@ private:
     std::atomic<bool> FStopFlag{false};
     std::atomic<bool> FPausedFlag{false};
     std::shared_ptr<TRecordingClock> FClock;
-    int64_t FOriginUs = 0; // clock time when the control was made
+    int64_t FOriginUs = 0; // clock time when the control was made, or of the marked start
 };
