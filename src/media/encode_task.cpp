@@ -362,6 +362,7 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
         used[size_t(i)] = true;
     std::vector<bool> ended(count, false);
     std::vector<int64_t> nextUs(count, 0);
+    int64_t picturesEndUs = 0; // the end of the last picture taken
     if (AHeaderWritten)
         for (size_t i = 0; i < count; ++i)
             if (used[i])
@@ -375,6 +376,8 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
     };
     auto take = [&](int AInput, const TInputFrame& AFrame) {
         nextUs[AInput] = std::max(nextUs[AInput], AFrame.TimeUs + AFrame.DurationUs);
+        if (out.Video && out.Video->Takes(AInput, AFrame.Stream))
+            picturesEndUs = std::max(picturesEndUs, AFrame.TimeUs + AFrame.DurationUs);
         const int member = out.MixMember(AInput);
         if (member >= 0 && AFrame.Stream == out.MixStreams[size_t(member)]) {
             if (!out.Audio->Finished()) {
@@ -459,12 +462,16 @@ QString TEncodeTask::Transcode(TOutput& AOutput, TTaskControl& AControl, bool& A
     // A stop ends the reads at once, while sound captured just before it may still be on its
     // way from the device. So the live inputs' frames up to where the furthest input had got
     // are taken too, and then their sound up to where the pictures end (a picture cannot be
-    // cut, sound can), so that the sound neither ends short of the pictures nor runs on.
+    // cut, sound can), so that the sound neither ends short of the pictures nor runs on: a
+    // monitor's sound, stamped when it will be heard, or a camera's late pictures leave the
+    // sound further on than the pictures.
     // Not when paused: the sound of a pause is never kept.
     if (stopped && failure.isEmpty() && !out.Muxer->Failed() && !AControl.Paused()) {
         const auto deadline = TClock::now() + CapturedWait;
         for (const bool cutSound : {false, true}) {
-            const int64_t untilUs = *std::max_element(nextUs.begin(), nextUs.end());
+            const int64_t untilUs = cutSound && picturesEndUs > 0
+                                        ? picturesEndUs
+                                        : *std::max_element(nextUs.begin(), nextUs.end());
             for (int i = 0; i < int(count); ++i) {
                 TInputFrame frame;
                 while (used[i] && !ended[i] && wants(i) && !out.Muxer->Failed() &&

@@ -364,12 +364,13 @@ TEST_F(LiveInputs, PauseLeavesThePausedSpanOut) {
     }
 }
 
-// Where the last picture of a file ends, by its packets: an ASF stream's header gives the
-// file's duration, not the stream's. The frame rate stands in for a packet without a duration.
-double LastPictureEndS(const QString& AFile, double AFrameRate) {
+// Where the last packet of a file's first video or audio stream (AType "v" or "a") ends: an
+// ASF stream's header gives the file's duration, not the stream's. AFrameS stands in for the
+// duration of a packet without one.
+double LastPacketEndS(const QString& AFile, const QString& AType, double AFrameS) {
     QByteArray packets;
     if (!RunTool("ffprobe",
-                 {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                 {"-v", "error", "-select_streams", AType + ":0", "-show_entries",
                   "packet=pts_time,duration_time", "-of", "csv=p=0", AFile},
                  &packets))
         return -1;
@@ -380,7 +381,7 @@ double LastPictureEndS(const QString& AFile, double AFrameRate) {
         const double pts = fields.value(0).toDouble(&timed);
         const double duration = fields.value(1).toDouble(&lasting);
         if (timed)
-            end = std::max(end, pts + (lasting && duration > 0 ? duration : 1 / AFrameRate));
+            end = std::max(end, pts + (lasting && duration > 0 ? duration : AFrameS));
     }
     return end;
 }
@@ -418,7 +419,7 @@ TEST_F(LiveInputs, SoundCapturedBeforeTheStopEndsWithThePictures) {
 
         const double toneEnd = ToneEndS(file);
         ASSERT_GT(toneEnd, 0) << "no tone recorded";
-        EXPECT_NEAR(toneEnd, LastPictureEndS(file, 30), 0.005);
+        EXPECT_NEAR(toneEnd, LastPacketEndS(file, "v", 1.0 / 30), 0.005);
     }
 }
 
@@ -570,9 +571,8 @@ TEST_F(LiveInputs, CameraHookPreviewAndFile) {
     EXPECT_NEAR(CountVideoFrames(file), int(numbers.size()), 2);
     // The sound covers the recording: where the recording stopped, the streams end within
     // about a picture's time (67 ms here) and a sound frame's (46 ms) of each other.
-    const QJsonObject a = probe.Stream("audio");
-    EXPECT_EQ(a.value("codec_name").toString(), "wmav2");
-    EXPECT_NEAR(StreamEnd(a), StreamEnd(v), 0.15);
+    EXPECT_EQ(probe.Stream("audio").value("codec_name").toString(), "wmav2");
+    EXPECT_NEAR(LastPacketEndS(file, "a", 0), LastPacketEndS(file, "v", 1.0 / 15), 0.15);
 }
 
 // A camera that ends, a sound server that is killed or stops answering: the task ends with
