@@ -89,7 +89,7 @@ validate() {
   done
 }
 
-start_display 260
+start_display
 servers=(${pids[-1]})
 start_sound_server avabs AvAbsolute
 servers+=(${pids[-1]})

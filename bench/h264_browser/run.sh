@@ -16,7 +16,7 @@ for tool in Xvfb xdpyinfo pulseaudio pactl python3 chromium gst-discoverer-1.0 g
 done
 
 . "$root/bench/support/private_servers.sh" # work, pids, start_display, start_sound_server
-start_display 240
+start_display
 start_sound_server marowen_browser BrowserCheck
 pactl set-default-sink marowen_browser
 pactl set-default-source marowen_browser.monitor

@@ -23,7 +23,7 @@ done
 content=$build/bench/h264_vs_ffmpeg/bench_desktop_content
 
 . "$root/bench/support/private_servers.sh" # work, pids, start_display
-start_display 220
+start_display
 "$content" >"$work/content.log" 2>&1 &
 pids+=($!)
 sleep 2

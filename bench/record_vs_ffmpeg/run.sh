@@ -17,7 +17,7 @@ for tool in Xvfb xdpyinfo ffmpeg ffprobe /usr/bin/time; do
 done
 
 . "$root/bench/support/private_servers.sh" # work, pids, start_display
-start_display 200
+start_display
 "$build/bench/record_vs_ffmpeg/bench_moving_content" >"$work/content.log" 2>&1 &
 pids+=($!)
 sleep 2

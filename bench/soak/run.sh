@@ -24,7 +24,7 @@ done
 . "$root/bench/support/streams.sh" # span, av_end_offset_ms, sound_end_offset_ms
 
 . "$root/bench/support/private_servers.sh" # work, pids, start_display, start_sound_server, play_tone
-start_display 240
+start_display
 "$build/bench/record_vs_ffmpeg/bench_moving_content" "$redraw_ms" >"$work/content.log" 2>&1 &
 pids+=($!)
 

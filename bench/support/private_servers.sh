@@ -10,18 +10,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private 1920x1080 Xvfb on the first free display number from FIRST; exports DISPLAY.
-start_display() { # first
-  local display="" n
-  for n in $(seq "$1" $(($1 + 100))); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-  done
-  [ -n "$display" ] || { echo "No free X display number." >&2; exit 1; }
-  Xvfb "$display" -screen 0 1920x1080x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A private 1920x1080 Xvfb; exports DISPLAY. The server picks a free display number and writes
+# it once it accepts connections, so that two benches started at once never take the same one.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
   pids+=($!)
-  export DISPLAY=$display
-  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+  for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
 # A private PulseAudio server with one null sink NAME (shown as DESCRIPTION); exports
