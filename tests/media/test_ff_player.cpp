@@ -186,7 +186,10 @@ TEST_F(PlayerTest, SeekMovesTheReportedPositionToTheTarget) {
 
     for (const int64_t target : {int64_t(17250000), int64_t(4000000), int64_t(25500000)}) {
         player.Seek(target, 0, false);
-        EXPECT_EQ(player.CurrentPTS(), target);
+        // The playing thread may already have played on from the target by the time it is read.
+        const int64_t atOnce = player.CurrentPTS();
+        EXPECT_GE(atOnce, target);
+        EXPECT_LE(atOnce, target + 100000);
         const size_t before = log.Positions.size();
         ASSERT_TRUE(WaitFor([&] { return log.Positions.size() > before; }, 3000));
         const int64_t first = log.Positions[before].Us;
