@@ -45,7 +45,8 @@ __attribute__((target("ssse3"))) int CopyRowSsse3(const uint8_t* source, uint8_t
 } // namespace
 
 TPictureScaler::~TPictureScaler() {
-    sws_freeContext(FContext);
+    if (FContext) // a scaler that never drew needs no FFmpeg, which may not be loaded
+        sws_freeContext(FContext);
 }
 
 void TPictureScaler::CopyRow(const uint8_t* source, uint8_t* destination, int pixels) {

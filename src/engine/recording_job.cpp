@@ -8,8 +8,10 @@
 #include "lang/message_texts.h"
 #include "lang/public_texts.h"
 #include "media/ff_encoder.h"
+#include "media/ffmpeg_libraries.h"
 #include "media/frame_canvas.h"
 #include "media/frame_input_adapter.h"
+#include "media/live_devices.h"
 #include "media/main_thread_queue.h"
 #include "media/pause_flag.h"
 #include "options/audio_device_values.h"
@@ -26,6 +28,11 @@
 namespace {
 
 constexpr int EncoderThreadCount = 10;
+
+// How long a recording that starts with its first picture lets the sound inputs connect first,
+// so that the sound runs when the picture is grabbed; a slower server costs the sound's start,
+// not the picture's.
+constexpr std::chrono::milliseconds SoundStartWait{200};
 
 // What queued events check on the owner thread before they run; outlives the job.
 struct TEventRoute {
@@ -131,6 +138,15 @@ struct TRecordingJob::TImpl {
                 InputOptions(QStringLiteral("-f dshow -fpsprobesize 0 -probesize 32"))) < 0)
             return FailAndRemove(task, code);
         return true;
+    }
+
+    // The sound inputs of AddInputs, connected now.
+    TPreparedSoundInputs PrepareSoundInputs() const {
+        TPreparedSoundInputs prepared;
+        for (const QString& audio : {Request.AudioDevice, SecondAudioInput(Request)})
+            if (!audio.isEmpty() && audio != AudioValueNone && audio != AudioValueDisabled)
+                prepared.Add(audio == AudioValueDefault ? QString() : audio);
+        return prepared;
     }
 
     bool AddInputs(int& task) {
@@ -278,6 +294,12 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     d.Pacer.reset();
     // The encoder's tasks and the frame pacing run on this one clock, which Pause holds.
     d.Clock = std::make_shared<TRecordingClock>();
+    // Taken over by AddInputs below.
+    const TPreparedSoundInputs sound =
+        r.FirstPictureAtStart && screen ? d.PrepareSoundInputs() : TPreparedSoundInputs();
+    // FFmpeg, where it is loaded on first use, loads meanwhile.
+    if (r.FirstPictureAtStart)
+        StartLoadingFfmpegLibraries();
 
     // The frame log, when the store folder holds the switch file.
     d.FrameLogEnabled = QFileInfo::exists(r.StoreDir + QStringLiteral("/0-test.txt"));
@@ -338,15 +360,6 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     if (d.TestTimeLimit > 0)
         d.Limits.MaxRecordTime = d.TestTimeLimit;
 
-    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType,
-                               ExtraVideoEncoder(r.VideoType, r.VideoCodec)))
-        return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
-
-    // The frame input is one of the encoder's own devices: nothing to register.
-    if (d.FFEncoder.ClearTasks() < 0)
-        return d.Fail(screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed,
-                      d.FFEncoder.LastErrMsg());
-
     // The frame handler's parts for this recording.
     if (screen) {
         d.Pacer = std::make_unique<TFramePacer>(r.FrameRate, d.FrameLogEnabled, d.Clock);
@@ -378,13 +391,24 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
                 [painter](const TCanvasView& canvas, const TScreenRect& picture) {
                     painter->Paint(canvas, picture);
                 });
-        // Grabbed before the inputs and the file are opened: they take tens of milliseconds,
-        // more on a busy machine, and the recording starts here.
+        // Grabbed before FFmpeg is needed and before the inputs and the file are opened: they
+        // take tens of milliseconds, more on a busy machine, and the recording starts here.
         if (r.FirstPictureAtStart && direct) {
+            sound.WaitRecording(SoundStartWait);
             d.Clock->MarkStart();
             d.Composer->GrabAhead();
         }
     }
+
+    // From here on FFmpeg is needed; it may still be loading.
+    if (!d.FFEncoder.LoadAVLib(r.LibAVDir, r.VideoType,
+                               ExtraVideoEncoder(r.VideoType, r.VideoCodec)))
+        return d.Fail(RecordingLibrariesMissing, d.FFEncoder.LastErrMsg());
+
+    // The frame input is one of the encoder's own devices: nothing to register.
+    if (d.FFEncoder.ClearTasks() < 0)
+        return d.Fail(screen ? RecordingFrameTaskFailed : RecordingCameraTaskFailed,
+                      d.FFEncoder.LastErrMsg());
 
     int task = -1;
     if (!d.AddInputs(task))

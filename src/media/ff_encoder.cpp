@@ -2,6 +2,7 @@
 
 #include "media/av_support.h"
 #include "media/encode_task.h"
+#include "media/ffmpeg_libraries.h"
 #include "media/frame_canvas.h"
 #include "media/main_thread_queue.h"
 #include "media/media_input.h"
@@ -261,9 +262,8 @@ struct TFFEncoder::TImpl : ITaskEvents {
 
 // ---------------------------------------------------------------------------------------------
 
-TFFEncoder::TFFEncoder() : FImpl(std::make_unique<TImpl>(*this)) {
-    InstallAvLogCapture();
-}
+// FFmpeg is not touched before the first library call below: it may still be loading.
+TFFEncoder::TFFEncoder() : FImpl(std::make_unique<TImpl>(*this)) {}
 
 TFFEncoder::~TFFEncoder() {
     // No handler runs while the owner is being destroyed.
@@ -278,6 +278,13 @@ bool TFFEncoder::AVLibLoaded() const {
 }
 
 bool TFFEncoder::LoadAVLib(const QString&, const QString& AFormat, const QString& AVideoEncoder) {
+    QString reason;
+    if (!LoadFfmpegLibraries(&reason)) {
+        FImpl->Loaded = false;
+        FImpl->Fail(QStringLiteral("The FFmpeg libraries cannot be loaded: ") + reason);
+        return false;
+    }
+    InstallAvLogCapture();
     QStringList missing;
     const TFormatNeeds* needs = AFormat.isEmpty() ? nullptr : NeedsOf(AFormat);
     if (!AFormat.isEmpty() && !needs)
@@ -340,6 +347,7 @@ namespace {
 // The input that a file name and its options describe; null with AError on failure.
 std::unique_ptr<TMediaInput> OpenInput(const QString& AFileName, const TInputOptions& AOptions,
                                        QString& AError) {
+    InstallAvLogCapture();
     if (!AOptions.Presets.trimmed().isEmpty()) {
         AError = QStringLiteral("Presets are not supported");
         return nullptr;
@@ -401,6 +409,7 @@ int TFFEncoder::SetOutput(int ATaskIndex, const QString& AFileName,
         return FImpl->Fail(QStringLiteral("Task %1 has already been started").arg(ATaskIndex));
     if (AFileName.isEmpty())
         return FImpl->Fail(QStringLiteral("The output file name is empty"));
+    InstallAvLogCapture();
     QString error;
     if (!task->SetOutput(AFileName, AOptions, FImpl->TestDisk, error))
         return FImpl->Fail(error);

@@ -14,12 +14,17 @@ const QLatin1String VideoPrefix("video=");
 const QLatin1String AudioPrefix("audio=");
 const QLatin1String AudioPart(":audio=");
 
+// What a sound input records without -ar, -ac and -sample_fmt.
+constexpr TPulseSource::TSpec DefaultSoundSpec{44100, 2, AV_SAMPLE_FMT_S16};
+
 TPulseSource::TSpec SoundSpec(const TParsedInputOptions& AOptions) {
-    TPulseSource::TSpec spec;
-    spec.Rate = AOptions.SampleRate > 0 ? AOptions.SampleRate : 44100;
-    spec.Channels = AOptions.Channels > 0 ? AOptions.Channels : 2;
-    spec.Format =
-        AOptions.SampleFormat != AV_SAMPLE_FMT_NONE ? AOptions.SampleFormat : AV_SAMPLE_FMT_S16;
+    TPulseSource::TSpec spec = DefaultSoundSpec;
+    if (AOptions.SampleRate > 0)
+        spec.Rate = AOptions.SampleRate;
+    if (AOptions.Channels > 0)
+        spec.Channels = AOptions.Channels;
+    if (AOptions.SampleFormat != AV_SAMPLE_FMT_NONE)
+        spec.Format = AOptions.SampleFormat;
     return spec;
 }
 
@@ -156,4 +161,26 @@ std::unique_ptr<TMediaInput> OpenLiveDeviceInput(const QString& AFileName,
         return OpenGdiCapture(AFileName, AOptions, AError);
     AError = QStringLiteral("\"%1\" is not a live capture input").arg(AOptions.Format);
     return nullptr;
+}
+
+void TPreparedSoundInputs::Add(const QString& ADevice) {
+    QString source; // the default source
+    if (!ADevice.isEmpty()) {
+        TCaptureDevice device;
+        if (!FindCaptureDevice(TDeviceKind::Audio, ADevice, &device) ||
+            device.Format != QLatin1String("pulse"))
+            return; // the input's open says why
+        source = device.Url;
+    }
+    if (auto stream = TPulseSource::Prepare(source, DefaultSoundSpec))
+        FStreams.push_back(std::move(stream));
+}
+
+void TPreparedSoundInputs::WaitRecording(std::chrono::milliseconds ATimeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+    for (const auto& stream : FStreams)
+        TPulseSource::WaitRecording(*stream,
+                                    std::max(std::chrono::milliseconds(0),
+                                             std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 deadline - std::chrono::steady_clock::now())));
 }

@@ -2,9 +2,12 @@
 
 #include "media/media_input.h"
 #include "media/option_parser.h"
+#include "media/pulse_source.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 // The live capture inputs of the encoder:
 // - "dshow": cameras and named sound inputs by the names the device lists show
@@ -23,3 +26,19 @@ bool IsLiveDeviceFormat(const QString& AFormat);
 // when one cannot be found or opened.
 std::unique_ptr<TMediaInput>
 OpenLiveDeviceInput(const QString& AFileName, const TParsedInputOptions& AOptions, QString& AError);
+
+// Sound inputs connected ahead of their inputs' open (TPulseSource::Prepare): a recording that
+// starts with its first picture prepares them before it, so that their sound runs by then.
+// Needs no FFmpeg.
+class TPreparedSoundInputs {
+public:
+    // ADevice: a sound input's name, as dshow's "audio=NAME" takes it, or empty for the default
+    // input (gdicapture's "audio=-1"); in the format those record without -ar, -ac and
+    // -sample_fmt. Nothing is prepared for a name that no input has.
+    void Add(const QString& ADevice);
+    // Waits until each records or has failed, for at most ATimeout in all.
+    void WaitRecording(std::chrono::milliseconds ATimeout) const;
+
+private:
+    std::vector<std::shared_ptr<TPulseSource::TPrepared>> FStreams;
+};

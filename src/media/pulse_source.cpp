@@ -1,7 +1,9 @@
 #include "media/pulse_source.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -24,54 +26,47 @@ int64_t SteadyUs() {
         .count();
 }
 
+// No FFmpeg call: a stream may be prepared before the libraries are loaded.
 pa_sample_format_t PulseFormat(AVSampleFormat AFormat) {
-    switch (av_get_packed_sample_fmt(AFormat)) {
+    switch (AFormat) {
     case AV_SAMPLE_FMT_U8:
+    case AV_SAMPLE_FMT_U8P:
         return PA_SAMPLE_U8;
     case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S16P:
         return PA_SAMPLE_S16NE;
     case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S32P:
         return PA_SAMPLE_S32NE;
     case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_FLTP:
         return PA_SAMPLE_FLOAT32NE;
     default:
         return PA_SAMPLE_INVALID;
     }
 }
 
+pa_sample_spec PulseSpec(const TPulseSource::TSpec& ASpec) {
+    pa_sample_spec spec{};
+    spec.format = PulseFormat(ASpec.Format);
+    spec.rate = uint32_t(std::max(ASpec.Rate, 0));
+    spec.channels = uint8_t(std::clamp(ASpec.Channels, 0, 255));
+    return spec;
+}
+
+bool operator==(const pa_sample_spec& A, const pa_sample_spec& B) {
+    return A.format == B.format && A.rate == B.rate && A.channels == B.channels;
+}
+
 } // namespace
 
-std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const QString& AName,
-                                                 const TSpec& ASpec,
-                                                 std::shared_ptr<TPauseFlagCell> APauseFlag,
-                                                 QString& AError) {
+// The connection and the stream, without FFmpeg: a prepared stream connects before the
+// libraries are loaded. The stream records from here on.
+std::unique_ptr<TPulseSource> TPulseSource::Connect(const QString& ASource, const QString& AName,
+                                                    const pa_sample_spec& ASpec, QString& AError) {
     std::unique_ptr<TPulseSource> source(new TPulseSource);
-    source->FName = AName;
-    source->FPauseFlag = std::move(APauseFlag);
-    const AVSampleFormat format = av_get_packed_sample_fmt(ASpec.Format);
-    source->FSpec.format = PulseFormat(format);
-    source->FSpec.rate = uint32_t(std::max(ASpec.Rate, 0));
-    source->FSpec.channels = uint8_t(std::clamp(ASpec.Channels, 0, 255));
-    if (source->FSpec.format == PA_SAMPLE_INVALID) {
-        AError = QStringLiteral("The sound input \"%1\" cannot record the sample format %2 "
-                                "(-sample_fmt takes u8, s16, s32 or flt)")
-                     .arg(AName, QString::fromUtf8(av_get_sample_fmt_name(ASpec.Format)));
-        return nullptr;
-    }
-    if (!pa_sample_spec_valid(&source->FSpec) || ASpec.Channels > int(PA_CHANNELS_MAX)) {
-        AError = QStringLiteral("The sound input \"%1\" cannot record %2 channels at %3 Hz")
-                     .arg(AName)
-                     .arg(ASpec.Channels)
-                     .arg(ASpec.Rate);
-        return nullptr;
-    }
-    source->FFrameBytes = pa_frame_size(&source->FSpec);
-    TInputStream& st = source->FStream;
-    st.Type = AVMEDIA_TYPE_AUDIO;
-    st.SampleRate = ASpec.Rate;
-    st.Channels = ASpec.Channels;
-    st.SampleFormat = format;
-
+    source->FSpec = ASpec;
+    source->FFrameBytes = pa_frame_size(&ASpec);
     source->FLoop = pa_mainloop_new();
     if (!source->FLoop ||
         !(source->FContext = pa_context_new(pa_mainloop_get_api(source->FLoop), "Marowen"))) {
@@ -108,9 +103,9 @@ std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const Q
     std::memset(&attr, 0xff, sizeof attr); // every field "server's choice"
     attr.fragsize = uint32_t(pa_usec_to_bytes(FragmentUs, &source->FSpec));
     // The stream runs from here on (starting it later costs a round trip that a busy server
-    // answers slowly); what it captures before Start is dropped. A named device must not be
-    // replaced by another one when it goes away (the recording fails instead), the default
-    // input follows the default.
+    // answers slowly); what it captures before the recording's start is dropped. A named
+    // device must not be replaced by another one when it goes away (the recording fails
+    // instead), the default input follows the default.
     int flags = PA_STREAM_ADJUST_LATENCY;
     if (!ASource.isEmpty())
         flags |= PA_STREAM_DONT_MOVE;
@@ -124,14 +119,116 @@ std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const Q
                      .arg(AName, source->ServerReason());
         return nullptr;
     }
-
     source->FHeardLaterUs = source->MonitorLeadUs(deadline);
+    return source;
+}
+
+std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const QString& AName,
+                                                 const TSpec& ASpec,
+                                                 std::shared_ptr<TPauseFlagCell> APauseFlag,
+                                                 QString& AError) {
+    const pa_sample_spec spec = PulseSpec(ASpec);
+    if (spec.format == PA_SAMPLE_INVALID) {
+        AError = QStringLiteral("The sound input \"%1\" cannot record the sample format %2 "
+                                "(-sample_fmt takes u8, s16, s32 or flt)")
+                     .arg(AName, QString::fromUtf8(av_get_sample_fmt_name(ASpec.Format)));
+        return nullptr;
+    }
+    if (!pa_sample_spec_valid(&spec) || ASpec.Channels > int(PA_CHANNELS_MAX)) {
+        AError = QStringLiteral("The sound input \"%1\" cannot record %2 channels at %3 Hz")
+                     .arg(AName)
+                     .arg(ASpec.Channels)
+                     .arg(ASpec.Rate);
+        return nullptr;
+    }
+    std::unique_ptr<TPulseSource> source = TakePrepared(ASource, spec);
+    if (!source && !(source = Connect(ASource, AName, spec, AError)))
+        return nullptr;
+    source->FName = AName;
+    source->FPauseFlag = std::move(APauseFlag);
+    const AVSampleFormat format = av_get_packed_sample_fmt(ASpec.Format);
+    TInputStream& st = source->FStream;
+    st.Type = AVMEDIA_TYPE_AUDIO;
+    st.SampleRate = ASpec.Rate;
+    st.Channels = ASpec.Channels;
+    st.SampleFormat = format;
     source->FCaptureTimes =
         std::make_unique<TSoundCaptureTimes>(ASpec.Rate, int(source->FFrameBytes));
     source->FAligner = std::make_unique<TAudioClockAligner>(format, ASpec.Rate, ASpec.Channels);
     if (!source->FAligner->Init(AError))
         return nullptr;
     return source;
+}
+
+// A prepared stream: connected on its own thread, taken over by the first Open that asks for
+// its source and format.
+struct TPulseSource::TPrepared {
+    QString Source;
+    pa_sample_spec Spec{};
+    std::mutex Mutex;
+    std::condition_variable Finished;
+    bool Done = false;
+    std::unique_ptr<TPulseSource> Connected; // null once taken over, or when it failed
+    std::thread Thread;
+
+    ~TPrepared() {
+        if (Thread.joinable())
+            Thread.join();
+    }
+};
+
+namespace {
+std::mutex PreparedMutex;
+std::vector<std::weak_ptr<TPulseSource::TPrepared>> Prepared;
+} // namespace
+
+std::shared_ptr<TPulseSource::TPrepared> TPulseSource::Prepare(const QString& ASource,
+                                                               const TSpec& ASpec) {
+    auto prepared = std::make_shared<TPrepared>();
+    prepared->Source = ASource;
+    prepared->Spec = PulseSpec(ASpec);
+    if (prepared->Spec.format == PA_SAMPLE_INVALID || !pa_sample_spec_valid(&prepared->Spec))
+        return nullptr;            // Open says why
+    TPrepared* p = prepared.get(); // outlived by the thread: the handle's end waits for it
+    prepared->Thread = std::thread([p] {
+        QString error; // a failed connection is tried again, and reported, by Open
+        std::unique_ptr<TPulseSource> source = Connect(p->Source, p->Source, p->Spec, error);
+        std::lock_guard lock(p->Mutex);
+        p->Connected = std::move(source);
+        p->Done = true;
+        p->Finished.notify_all();
+    });
+    std::lock_guard lock(PreparedMutex);
+    std::erase_if(Prepared, [](const auto& AWeak) { return AWeak.expired(); });
+    Prepared.push_back(prepared);
+    return prepared;
+}
+
+bool TPulseSource::WaitRecording(TPrepared& APrepared, std::chrono::milliseconds ATimeout) {
+    std::unique_lock lock(APrepared.Mutex);
+    return APrepared.Finished.wait_for(lock, ATimeout, [&] { return APrepared.Done; }) &&
+           APrepared.Connected;
+}
+
+std::unique_ptr<TPulseSource> TPulseSource::TakePrepared(const QString& ASource,
+                                                         const pa_sample_spec& ASpec) {
+    std::shared_ptr<TPrepared> found;
+    {
+        std::lock_guard lock(PreparedMutex);
+        for (auto it = Prepared.begin(); it != Prepared.end(); ++it) {
+            std::shared_ptr<TPrepared> p = it->lock();
+            if (p && p->Source == ASource && p->Spec == ASpec) {
+                found = std::move(p);
+                Prepared.erase(it);
+                break;
+            }
+        }
+    }
+    if (!found)
+        return nullptr;
+    std::unique_lock lock(found->Mutex);
+    found->Finished.wait(lock, [&] { return found->Done; });
+    return std::move(found->Connected);
 }
 
 TPulseSource::~TPulseSource() {

@@ -15,7 +15,8 @@
 
 // Sound from a PulseAudio source (PipeWire answers the same protocol), read with our own
 // client so that every wait is bounded: the connection and the stream are set up by Open on
-// the owner thread (so a missing server or source fails AddTask/AddInput), recording starts
+// the owner thread (so a missing server or source fails AddTask/AddInput), or ahead of it by
+// Prepare, so that the sound runs before a recording's first picture; recording starts
 // at Start on a capture thread of the source's own. The capture thread stamps the sound on the
 // recording clock and keeps it there with a TAudioClockAligner; it drops what arrives while
 // the task is paused, and replaces the sound by silence while the pause flag is non-zero.
@@ -46,6 +47,16 @@ public:
                                               QString& AError);
     ~TPulseSource() override;
 
+    // A stream of ASource (empty: the default source) in ASpec's format, connected on a thread
+    // of its own so that it records before the recording starts; the first Open of the same
+    // source and format takes it over and waits for its connection. Untaken, it closes when
+    // the last handle goes. Needs no FFmpeg. Null for a format Open would refuse.
+    struct TPrepared;
+    static std::shared_ptr<TPrepared> Prepare(const QString& ASource, const TSpec& ASpec);
+    // Waits until the prepared stream records or has failed, for at most ATimeout; true when
+    // it records (and has not been taken over yet).
+    static bool WaitRecording(TPrepared& APrepared, std::chrono::milliseconds ATimeout);
+
     QString Name() const override { return FName; }
     const TInputStream& Stream() const override { return FStream; }
     void Start(TLiveSink& ASink, int AStream) override;
@@ -59,6 +70,10 @@ private:
     using TClock = std::chrono::steady_clock;
 
     TPulseSource() = default;
+    static std::unique_ptr<TPulseSource> Connect(const QString& ASource, const QString& AName,
+                                                 const pa_sample_spec& ASpec, QString& AError);
+    static std::unique_ptr<TPulseSource> TakePrepared(const QString& ASource,
+                                                      const pa_sample_spec& ASpec);
     // Runs the loop until APredicate holds, a failure or the deadline; false unless it held.
     template <class TPredicate> bool Iterate(TPredicate APredicate, TClock::time_point ADeadline);
     bool Step(int ATimeoutUs);
