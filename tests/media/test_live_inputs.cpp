@@ -1,3 +1,4 @@
+#include "media/live_devices.h"
 #include "media/live_input.h"
 #include "media/pause_flag.h"
 #include "media/pulse_source.h"
@@ -299,6 +300,48 @@ TEST_F(LiveInputs, RecordsTheToneFromNamedAndDefaultInput) {
         EXPECT_EQ(w.Tone440, 0);
         EXPECT_LE(w.Other, 5); // onset and end, a glitch of a loaded machine
     }
+}
+
+// A sound input prepared ahead is the stream that the input's open takes over, named or
+// default: no second connection to the server. An untaken one closes with its handle.
+TEST_F(LiveInputs, APreparedSoundInputIsTakenOverByItsOpen) {
+    TPauseFlag flag;
+    const struct {
+        const char* What;
+        QString Device; // as prepared
+        QString Name;   // as opened
+        QString Options;
+    } cases[] = {
+        {"named", Monitor(), "audio=" + Monitor(), DshowOptions},
+        {"default", QString(), "audio=-1", GdiCaptureOptions(flag)},
+    };
+    const auto streams = [] {
+        const QByteArray list = RecordingStreams();
+        return list.isEmpty() ? 0 : int(list.count('\n')) + 1;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto prepared = std::make_unique<TPreparedSoundInputs>();
+        prepared->Add(c.Device);
+        prepared->WaitRecording(3000ms);
+        EXPECT_EQ(streams(), 1);
+        TFFEncoder encoder;
+        ASSERT_EQ(encoder.AddTask(c.Name, Options(c.Options)), 0)
+            << encoder.LastErrMsg().toStdString();
+        EXPECT_EQ(streams(), 1) << RecordingStreams().toStdString();
+        prepared.reset();
+        EXPECT_EQ(streams(), 1) << "the input's stream went with the handle";
+        ASSERT_EQ(encoder.ClearTasks(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return streams() == 0; }, 3000))
+            << RecordingStreams().toStdString();
+    }
+    auto untaken = std::make_unique<TPreparedSoundInputs>();
+    untaken->Add(QString());
+    untaken->WaitRecording(3000ms);
+    EXPECT_EQ(streams(), 1);
+    untaken.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return streams() == 0; }, 3000))
+        << RecordingStreams().toStdString();
 }
 
 // Pause leaves the paused span out of the file for every input: no gap, no sound played
