@@ -33,8 +33,8 @@ period_ms=1024.7
 export AV_REFERENCE_BUFFER_MS=${REFERENCE_BUFFER_MS:-20}
 rate=25
 tools=$build/bench/av_absolute
-cmake --build "$build" --target marowen-record av_reference av_offsets started_at >/dev/null
-for tool in Xvfb xdpyinfo ffmpeg ffprobe pulseaudio pactl; do
+cmake --build "$build" --target marowen marowen-record av_reference av_offsets started_at >/dev/null
+for tool in Xvfb xdpyinfo xdotool ffmpeg ffprobe pulseaudio pactl; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --bench)" >&2; exit 1; }
 done
 
@@ -102,7 +102,7 @@ pactl set-default-source avabs.monitor
 validate
 
 # marowen-record reads a private settings file.
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run XDG_STATE_HOME=$work/state
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Marowen" "$work/store"
 printf '[General]\nStoreDir=%s\n' "$work/store" >"$XDG_CONFIG_HOME/Marowen/Marowen60.ini"
 
@@ -165,6 +165,46 @@ stop_load() {
   for pid in "${busy[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
   busy=()
 }
+# The program, in PROGRAM_FORMAT (MP4 unless it says otherwise): the full-screen dialog's Start
+# (the Return key), then Yes (Alt+Y) to the question that a screen this large asks; that Yes is
+# the start command. F2, its stop key, ends the recording. One program run per load, before the
+# command line's recordings. PROGRAM="" leaves it out.
+record_program() { # load
+  local main x y file
+  rm -f "$work"/store/*
+  "$build/src/app/marowen" >"$work/program.log" 2>&1 &
+  local program=$!
+  pids+=($program)
+  main=$(xdotool search --sync --onlyvisible --name '^Marowen [0-9.]+$' | head -n 1)
+  eval "$(xdotool getwindowgeometry --shell "$main")" # X, Y
+  sleep 1
+  # The "录制全屏幕" button, third in the left column.
+  xdotool mousemove $((X + 100)) $((Y + 177)) click 1
+  sleep 1.5
+  xdotool key Return
+  sleep 1
+  "$tools/started_at" "$work/started" xdotool key alt+y
+  sleep "$duration"
+  xdotool key F2
+  # A recording's note stays in the state folder until its file is finished.
+  for _ in $(seq 1 150); do
+    file=$(find "$work/store" -type f -name "*.$(tr '[:upper:]' '[:lower:]' <<<"$program_format")" | head -n 1)
+    [ -n "$file" ] && [ -z "$(find "$XDG_STATE_HOME/marowen/recordings" -type f 2>/dev/null)" ] && break
+    sleep 0.2
+  done
+  kill "$program"
+  wait "$program" 2>/dev/null || true
+  [ -n "$file" ] || { echo "the program left no file:" >&2; cat "$work/program.log" >&2; exit 1; }
+  analyse "$file"
+  start_to_first_picture "$work/started"
+  printf '%-5s %-8s %-4s %6s %+9.1f %+12.1f %+9.1f %12.1f %11s\n' "$1" program \
+    "${program_format}" "${r[pairs]}" "${r[offset_ms]}" "${r[first_shift_ms]}" "${r[drift_ms]}" \
+    "${r[first_beep_s]}" "$start_ms"
+}
+program_format=${PROGRAM_FORMAT:-MP4}
+printf '[General]\nStoreDir=%s\nVideoType=%s\nVideoRate=%d\nVideoSize=Auto\nAudioDevices=WindowsDefaultDevices\n' \
+  "$work/store" "$program_format" "$rate" >"$XDG_CONFIG_HOME/Marowen/Marowen60.ini"
+
 declare -A offset
 printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores, marowen video codec %s; Xvfb and the sound server at real-time priority: %s; the reference asks for a %s ms sound buffer\n' \
   "$duration" "$size" "$rate" "$(nproc)" "$codec" "$servers_rt" "$AV_REFERENCE_BUFFER_MS"
@@ -174,6 +214,7 @@ for load in $loads; do
   start_load "$load"
   record ffmpeg MP4 "$load"
   echo
+  [ -z "${PROGRAM-x}" ] || record_program "$load"
   for format in $formats; do
     record marowen "$format" "$load"
     awk -v m="${offset[marowen.$format.$load]}" -v f="${offset[ffmpeg.MP4.$load]}" \

@@ -7,9 +7,11 @@
 #include "app/recording_shortcuts.h"
 #include "app/single_instance.h"
 #include "control/recording_session.h"
+#include "media/ffmpeg_libraries.h"
 #include "widgets/message_box.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -90,6 +92,8 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<IDesktopShortcuts> desktopKeys = BindRecordingShortcuts(session);
     main.UseDesktopShortcuts(desktopKeys != nullptr);
     main.show();
+    // FFmpeg loads while the user chooses what to record, not when the first recording starts.
+    QTimer::singleShot(0, [] { StartLoadingFfmpegLibraries(); });
     TRecordingRecovery recovery;
     recovery.Start(&main);
     const int result = app.exec();
