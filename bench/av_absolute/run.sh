@@ -3,13 +3,14 @@
 # private Xvfb white and plays a 1 kHz beep into a private PulseAudio server's null sink at the
 # same instants (monotonic clock, its sink latency compensated), one every PERIOD ms; the
 # sink's monitor is the default sound input. Each run records the screen with that input for
-# DURATION seconds: the ffmpeg command line (x11grab + pulse, MP4) and marowen-record in each
-# format (WMV, MP4, MOV, FLV), first on an idle machine, then beside two busy processes.
+# DURATION seconds: the ffmpeg command line (x11grab + pulse, MP4), the program (started from
+# its full-screen dialog) and marowen-record in each format (WMV, MP4, MOV, FLV), first on an
+# idle machine, then beside two busy processes.
 # av_offsets pairs the flashes with the beeps in each file; per run it prints the offset
 # estimate (sound minus picture, positive when the sound is late: the mean plus half a frame
 # interval), the first beep's shift against the later ones, the drift over the file, the time
-# from the start command to the first picture's grab, and the ratio of marowen's offset to
-# ffmpeg's (same load). Targets: within 5 ms, first beep within 5 ms of the rest, first
+# from the start command to the first picture's grab and to the file's first data past its
+# headers, and the ratio of marowen's offset to ffmpeg's (same load). Targets: within 5 ms, first beep within 5 ms of the rest, first
 # picture within 0.3 s.
 # Before recording, the analysis is checked on files made by ffmpeg in each format with the
 # sound put 0 and +100 ms late: it must read those within 2 ms, or the bench stops. (The
@@ -19,7 +20,8 @@
 #   MP4 MOV FLV" LOADS="idle busy" TWO_INPUT_FORMATS="MP4 WMV" CODEC=classic to change;
 #   TWO_INPUT_FORMATS="" leaves the two-input part out; CODEC=h264 records MP4, MOV and FLV
 #   with H.264; REFERENCE_BUFFER_MS=20 is the reference's sound buffer: a longer one raises the
-#   sink's latency, which the recorders must take into account for its monitor)
+#   sink's latency, which the recorders must take into account for its monitor; PROGRAM=""
+#   leaves the program out, PROGRAM_FORMAT=MP4 is its format)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -33,7 +35,8 @@ period_ms=1024.7
 export AV_REFERENCE_BUFFER_MS=${REFERENCE_BUFFER_MS:-20}
 rate=25
 tools=$build/bench/av_absolute
-cmake --build "$build" --target marowen marowen-record av_reference av_offsets started_at >/dev/null
+cmake --build "$build" --target marowen marowen-record av_reference av_offsets started_at \
+  written_at >/dev/null
 for tool in Xvfb xdpyinfo xdotool ffmpeg ffprobe pulseaudio pactl; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup --bench)" >&2; exit 1; }
 done
@@ -127,11 +130,28 @@ start_to_first_picture() { # started-at file
     start_ms=n/a
 }
 
+# From the start command to the file's first data past its headers (4 KB; a picture of the
+# screen is larger), in ms, in $written_ms: watch_file before the start, written_since_start
+# after the end.
+watch_file() { # file or folder
+  rm -f "$work/written"
+  "$tools/written_at" "$work/written" "$1" 4096 600 &
+  watcher=$!
+}
+written_since_start() {
+  written_ms=n/a
+  if wait "$watcher"; then
+    written_ms=$(awk -v s="$(cat "$work/started")" -v w="$(cat "$work/written")" \
+      'BEGIN { printf "%.0f", (w - s) / 1e6 }')
+  fi
+}
+
 record() { # name format load
   local name=$1 format=$2 ext file
   ext=$(tr '[:upper:]' '[:lower:]' <<<"$format")
   file=$work/store/$name.$ext
   rm -f "$file"
+  watch_file "$file"
   if [ "$name" = ffmpeg ]; then
     "$tools/started_at" "$work/started" ffmpeg -nostdin -v error -y \
       -f x11grab -framerate "$rate" -video_size "$size" -i "$DISPLAY" -f pulse -i default \
@@ -143,12 +163,13 @@ record() { # name format load
       --audio WindowsDefaultDevices --duration "$duration" --output "$file" >/dev/null 2>"$work/record.err" ||
       { echo "marowen-record failed:" >&2; cat "$work/record.err" >&2; exit 1; }
   fi
+  written_since_start
   analyse "$file"
   start_to_first_picture "$work/started"
   offset[$name.$format.$3]=${r[offset_ms]}
-  printf '%-5s %-8s %-4s %6s %+9.1f %+12.1f %+9.1f %12.1f %11s' "$3" "$name" "$format" \
+  printf '%-5s %-8s %-4s %6s %+9.1f %+12.1f %+9.1f %12.1f %11s %10s' "$3" "$name" "$format" \
     "${r[pairs]}" "${r[offset_ms]}" "${r[first_shift_ms]}" "${r[drift_ms]}" \
-    "${r[first_beep_s]}" "$start_ms"
+    "${r[first_beep_s]}" "$start_ms" "$written_ms"
 }
 
 # "busy": two processes that spin, one per core of the build machine, until stop_load.
@@ -183,6 +204,7 @@ record_program() { # load
   sleep 1.5
   xdotool key Return
   sleep 1
+  watch_file "$work/store"
   "$tools/started_at" "$work/started" xdotool key alt+y
   sleep "$duration"
   xdotool key F2
@@ -195,11 +217,12 @@ record_program() { # load
   kill "$program"
   wait "$program" 2>/dev/null || true
   [ -n "$file" ] || { echo "the program left no file:" >&2; cat "$work/program.log" >&2; exit 1; }
+  written_since_start
   analyse "$file"
   start_to_first_picture "$work/started"
-  printf '%-5s %-8s %-4s %6s %+9.1f %+12.1f %+9.1f %12.1f %11s\n' "$1" program \
+  printf '%-5s %-8s %-4s %6s %+9.1f %+12.1f %+9.1f %12.1f %11s %10s\n' "$1" program \
     "${program_format}" "${r[pairs]}" "${r[offset_ms]}" "${r[first_shift_ms]}" "${r[drift_ms]}" \
-    "${r[first_beep_s]}" "$start_ms"
+    "${r[first_beep_s]}" "$start_ms" "$written_ms"
 }
 program_format=${PROGRAM_FORMAT:-MP4}
 printf '[General]\nStoreDir=%s\nVideoType=%s\nVideoRate=%d\nVideoSize=Auto\nAudioDevices=WindowsDefaultDevices\n' \
@@ -208,8 +231,8 @@ printf '[General]\nStoreDir=%s\nVideoType=%s\nVideoRate=%d\nVideoSize=Auto\nAudi
 declare -A offset
 printf '\n%d s recordings of %s at %d fps with the default sound input, %d cores, marowen video codec %s; Xvfb and the sound server at real-time priority: %s; the reference asks for a %s ms sound buffer\n' \
   "$duration" "$size" "$rate" "$(nproc)" "$codec" "$servers_rt" "$AV_REFERENCE_BUFFER_MS"
-printf '%-5s %-8s %-4s %6s %9s %12s %9s %12s %11s %s\n' load recorder fmt pairs "offset ms" \
-  "first shift" "drift ms" "1st beep s" "start ms" "|offset| / ffmpeg's"
+printf '%-5s %-8s %-4s %6s %9s %12s %9s %12s %11s %10s %s\n' load recorder fmt pairs "offset ms" \
+  "first shift" "drift ms" "1st beep s" "start ms" "in file ms" "|offset| / ffmpeg's"
 for load in $loads; do
   start_load "$load"
   record ffmpeg MP4 "$load"
