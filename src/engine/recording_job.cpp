@@ -294,12 +294,10 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
     d.Pacer.reset();
     // The encoder's tasks and the frame pacing run on this one clock, which Pause holds.
     d.Clock = std::make_shared<TRecordingClock>();
-    // Taken over by AddInputs below.
-    const TPreparedSoundInputs sound =
-        r.FirstPictureAtStart && screen ? d.PrepareSoundInputs() : TPreparedSoundInputs();
-    // FFmpeg, where it is loaded on first use, loads meanwhile.
+    // FFmpeg, where it is loaded on first use, loads while the first picture is grabbed.
     if (r.FirstPictureAtStart)
         StartLoadingFfmpegLibraries();
+    TPreparedSoundInputs sound; // taken over by AddInputs below
 
     // The frame log, when the store folder holds the switch file.
     d.FrameLogEnabled = QFileInfo::exists(r.StoreDir + QStringLiteral("/0-test.txt"));
@@ -366,6 +364,8 @@ bool TRecordingJob::Start(const TRecordingRequest& request,
         // The screen read directly, not a screen cast: a cast's stream is the window itself (the
         // portal ends it, not a lookup), and its pictures come when the desktop sends them.
         const bool direct = grabber && !grabber->IsScreenCast();
+        if (r.FirstPictureAtStart && direct)
+            sound = d.PrepareSoundInputs();
         d.Composer = std::make_unique<TFrameComposer>(std::move(grabber), std::move(windows),
                                                       d.Geometry, r.CursorCapture);
         d.Composer->SetCaptureMovedHandler([&d](int captureLeft, int captureTop) {
