@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -152,8 +153,9 @@ std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const Q
     st.SampleRate = ASpec.Rate;
     st.Channels = ASpec.Channels;
     st.SampleFormat = format;
-    source->FCaptureTimes =
-        std::make_unique<TSoundCaptureTimes>(ASpec.Rate, int(source->FFrameBytes));
+    if (!source->FCaptureTimes) // a prepared stream's has been timing it since its start
+        source->FCaptureTimes =
+            std::make_unique<TSoundCaptureTimes>(ASpec.Rate, int(source->FFrameBytes));
     source->FAligner = std::make_unique<TAudioClockAligner>(format, ASpec.Rate, ASpec.Channels);
     if (!source->FAligner->Init(AError))
         return nullptr;
@@ -169,12 +171,23 @@ struct TPulseSource::TPrepared {
     std::condition_variable Finished;
     bool Done = false;
     std::unique_ptr<TPulseSource> Connected; // null once taken over, or when it failed
+    std::atomic<bool> StopReading{false};
     std::thread Thread;
 
-    ~TPrepared() {
+    // Ends the thread's reading; the stream is then the caller's to take.
+    void Finish() {
+        {
+            std::unique_lock lock(Mutex);
+            Finished.wait(lock, [&] { return Done; });
+            StopReading = true;
+            if (Connected)
+                pa_mainloop_wakeup(Connected->FLoop);
+        }
         if (Thread.joinable())
             Thread.join();
     }
+
+    ~TPrepared() { Finish(); }
 };
 
 namespace {
@@ -193,10 +206,22 @@ std::shared_ptr<TPulseSource::TPrepared> TPulseSource::Prepare(const QString& AS
     prepared->Thread = std::thread([p] {
         QString error; // a failed connection is tried again, and reported, by Open
         std::unique_ptr<TPulseSource> source = Connect(p->Source, p->Source, p->Spec, error);
-        std::lock_guard lock(p->Mutex);
-        p->Connected = std::move(source);
-        p->Done = true;
-        p->Finished.notify_all();
+        TPulseSource* s = source.get();
+        if (s) {
+            s->FCaptureTimes =
+                std::make_unique<TSoundCaptureTimes>(int(p->Spec.rate), int(s->FFrameBytes));
+            s->FReadingEarly = true;
+        }
+        {
+            std::lock_guard lock(p->Mutex);
+            p->Connected = std::move(source);
+            p->Done = true;
+            p->Finished.notify_all();
+        }
+        // Read from the start, so that the device clock sees every block as it comes instead of
+        // a backlog once the recording starts.
+        while (s && !p->StopReading && !s->FFailed && s->Step(20000)) {
+        }
     });
     std::lock_guard lock(PreparedMutex);
     std::erase_if(Prepared, [](const auto& AWeak) { return AWeak.expired(); });
@@ -226,9 +251,11 @@ std::unique_ptr<TPulseSource> TPulseSource::TakePrepared(const QString& ASource,
     }
     if (!found)
         return nullptr;
-    std::unique_lock lock(found->Mutex);
-    found->Finished.wait(lock, [&] { return found->Done; });
-    return std::move(found->Connected);
+    found->Finish();
+    std::unique_ptr<TPulseSource> source = std::move(found->Connected);
+    if (source)
+        source->FReadingEarly = false;
+    return source;
 }
 
 TPulseSource::~TPulseSource() {
@@ -351,6 +378,10 @@ void TPulseSource::Run() {
 
 void TPulseSource::Capture() {
     FLastData = TClock::now();
+    // What a prepared stream read before the start, with the times it was captured at.
+    for (const TEarlyBlock& block : std::exchange(FEarlyBlocks, {}))
+        Deliver(block.Data.data(), block.Count,
+                std::max<int64_t>(0, SteadyUs() - block.CapturedEndUs) - FHeardLaterUs);
     while (!FStop && !FFailed) {
         if (!Step(20000)) {
             FSink->Fail(QStringLiteral("Recording from the sound input \"%1\" failed%2")
@@ -402,19 +433,24 @@ void TPulseSource::OnReadable() {
         if (data) {
             std::memcpy(FBuffer.data() + at, data, bytes);
         } else {
-            uint8_t* hole[1] = {FBuffer.data() + at};
-            av_samples_set_silence(hole, 0, int(bytes / FFrameBytes), FSpec.channels,
-                                   FStream.SampleFormat);
+            std::memset(FBuffer.data() + at, FSpec.format == PA_SAMPLE_U8 ? 0x80 : 0, bytes);
         }
         pa_stream_drop(FPaStream);
     }
-    if (FBuffer.size() >= FFrameBytes && FSink) {
+    if (FBuffer.size() >= FFrameBytes && (FSink || FReadingEarly)) {
         FLastData = TClock::now();
         const int64_t nowUs = SteadyUs();
         const int count = int(FBuffer.size() / FFrameBytes);
-        for (const auto& block : FCaptureTimes->Arrived(FBuffer.data(), count, nowUs))
-            Deliver(block.Data, block.Count,
-                    std::max<int64_t>(0, nowUs - block.CapturedEndUs) - FHeardLaterUs);
+        for (const auto& block : FCaptureTimes->Arrived(FBuffer.data(), count, nowUs)) {
+            if (FSink)
+                Deliver(block.Data, block.Count,
+                        std::max<int64_t>(0, nowUs - block.CapturedEndUs) - FHeardLaterUs);
+            else
+                FEarlyBlocks.push_back(
+                    {std::vector<uint8_t>(block.Data,
+                                          block.Data + size_t(block.Count) * FFrameBytes),
+                     block.Count, block.CapturedEndUs});
+        }
     }
 }
 

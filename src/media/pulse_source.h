@@ -103,6 +103,14 @@ private:
     std::unique_ptr<TAudioClockAligner> FAligner;
     std::unique_ptr<TSoundCaptureTimes> FCaptureTimes;
     int64_t FHeardLaterUs = 0; // MonitorLeadUs at the start
+    // A prepared stream is read before its Start: the blocks wait here with their times.
+    struct TEarlyBlock {
+        std::vector<uint8_t> Data;
+        int Count = 0;
+        int64_t CapturedEndUs = 0;
+    };
+    bool FReadingEarly = false;
+    std::vector<TEarlyBlock> FEarlyBlocks;
 
     // Capture thread.
     TLiveSink* FSink = nullptr;
