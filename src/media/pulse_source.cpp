@@ -68,6 +68,9 @@ std::unique_ptr<TPulseSource> TPulseSource::Connect(const QString& ASource, cons
     std::unique_ptr<TPulseSource> source(new TPulseSource);
     source->FSpec = ASpec;
     source->FFrameBytes = pa_frame_size(&ASpec);
+    // Blocks read before Start are timed as they come and kept for it.
+    source->FCaptureTimes =
+        std::make_unique<TSoundCaptureTimes>(int(ASpec.rate), int(source->FFrameBytes));
     source->FLoop = pa_mainloop_new();
     if (!source->FLoop ||
         !(source->FContext = pa_context_new(pa_mainloop_get_api(source->FLoop), "Marowen"))) {
@@ -153,9 +156,6 @@ std::unique_ptr<TPulseSource> TPulseSource::Open(const QString& ASource, const Q
     st.SampleRate = ASpec.Rate;
     st.Channels = ASpec.Channels;
     st.SampleFormat = format;
-    if (!source->FCaptureTimes) // a prepared stream's has been timing it since its start
-        source->FCaptureTimes =
-            std::make_unique<TSoundCaptureTimes>(ASpec.Rate, int(source->FFrameBytes));
     source->FAligner = std::make_unique<TAudioClockAligner>(format, ASpec.Rate, ASpec.Channels);
     if (!source->FAligner->Init(AError))
         return nullptr;
@@ -207,11 +207,6 @@ std::shared_ptr<TPulseSource::TPrepared> TPulseSource::Prepare(const QString& AS
         QString error; // a failed connection is tried again, and reported, by Open
         std::unique_ptr<TPulseSource> source = Connect(p->Source, p->Source, p->Spec, error);
         TPulseSource* s = source.get();
-        if (s) {
-            s->FCaptureTimes =
-                std::make_unique<TSoundCaptureTimes>(int(p->Spec.rate), int(s->FFrameBytes));
-            s->FReadingEarly = true;
-        }
         {
             std::lock_guard lock(p->Mutex);
             p->Connected = std::move(source);
@@ -229,10 +224,9 @@ std::shared_ptr<TPulseSource::TPrepared> TPulseSource::Prepare(const QString& AS
     return prepared;
 }
 
-bool TPulseSource::WaitRecording(TPrepared& APrepared, std::chrono::milliseconds ATimeout) {
+void TPulseSource::WaitRecording(TPrepared& APrepared, std::chrono::milliseconds ATimeout) {
     std::unique_lock lock(APrepared.Mutex);
-    return APrepared.Finished.wait_for(lock, ATimeout, [&] { return APrepared.Done; }) &&
-           APrepared.Connected;
+    APrepared.Finished.wait_for(lock, ATimeout, [&] { return APrepared.Done; });
 }
 
 std::unique_ptr<TPulseSource> TPulseSource::TakePrepared(const QString& ASource,
@@ -252,10 +246,7 @@ std::unique_ptr<TPulseSource> TPulseSource::TakePrepared(const QString& ASource,
     if (!found)
         return nullptr;
     found->Finish();
-    std::unique_ptr<TPulseSource> source = std::move(found->Connected);
-    if (source)
-        source->FReadingEarly = false;
-    return source;
+    return std::move(found->Connected);
 }
 
 TPulseSource::~TPulseSource() {
@@ -437,7 +428,7 @@ void TPulseSource::OnReadable() {
         }
         pa_stream_drop(FPaStream);
     }
-    if (FBuffer.size() >= FFrameBytes && (FSink || FReadingEarly)) {
+    if (FBuffer.size() >= FFrameBytes && (FCaptureTimes)) {
         FLastData = TClock::now();
         const int64_t nowUs = SteadyUs();
         const int count = int(FBuffer.size() / FFrameBytes);

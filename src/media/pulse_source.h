@@ -53,9 +53,8 @@ public:
     // the last handle goes. Needs no FFmpeg. Null for a format Open would refuse.
     struct TPrepared;
     static std::shared_ptr<TPrepared> Prepare(const QString& ASource, const TSpec& ASpec);
-    // Waits until the prepared stream records or has failed, for at most ATimeout; true when
-    // it records (and has not been taken over yet).
-    static bool WaitRecording(TPrepared& APrepared, std::chrono::milliseconds ATimeout);
+    // Waits until the prepared stream records or has failed, for at most ATimeout.
+    static void WaitRecording(TPrepared& APrepared, std::chrono::milliseconds ATimeout);
 
     QString Name() const override { return FName; }
     const TInputStream& Stream() const override { return FStream; }
@@ -103,13 +102,13 @@ private:
     std::unique_ptr<TAudioClockAligner> FAligner;
     std::unique_ptr<TSoundCaptureTimes> FCaptureTimes;
     int64_t FHeardLaterUs = 0; // MonitorLeadUs at the start
-    // A prepared stream is read before its Start: the blocks wait here with their times.
+    // Read before Start (a prepared stream from its connection on): the blocks wait here with
+    // their times.
     struct TEarlyBlock {
         std::vector<uint8_t> Data;
         int Count = 0;
         int64_t CapturedEndUs = 0;
     };
-    bool FReadingEarly = false;
     std::vector<TEarlyBlock> FEarlyBlocks;
 
     // Capture thread.
